@@ -1,0 +1,259 @@
+// The component model: objects, persistent objects, components and their published tables.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class TObject;
+class TPersistent;
+class TComponent;
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TObject {
+  public:
+    virtual ~TObject() = default;
+    // The name of the object's class as registered for the form loader ("TButton").
+    virtual std::string ClassName() const { return "TObject"; }
+};
+
+class TPersistent : public TObject {
+  public:
+    std::string ClassName() const override { return "TPersistent"; }
+};
+
+// Components own the components created with them as owner and free them when they go.
+class TComponent : public TPersistent {
+  public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+    std::string ClassName() const override { return "TComponent"; }
+
+    TComponent* Owner() const { return owner_; }
+    std::string Name() const { return name_; }
+    void Name(const std::string& value) { name_ = value; }
+    int Tag() const { return tag_; }
+    void Tag(int value) { tag_ = value; }
+
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const { return components_.at(index); }
+    TComponent* FindComponent(const std::string& name) const;
+
+    // Frees the owned components, last created first.
+    void DestroyComponents();
+    // Called by the form loader once every stored value of the component has been applied.
+    virtual void Loaded() {}
+
+  private:
+    TComponent* owner_ = nullptr;
+    std::string name_;
+    int tag_ = 0;
+    std::vector<TComponent*> components_;
+};
+
+// ---- Published tables -------------------------------------------------------------------
+// Each class lists its published properties once, in published order: name -> reader -> writer.
+// The form loader applies stored values through these writers.
+
+// A value as a stored form spells it.
+struct StoredValue {
+    enum class Kind { Integer, String, Ident, Set };
+    Kind kind = Kind::Integer;
+    std::int64_t integer = 0;
+    std::string text;              // String: the text; Ident: the identifier
+    std::vector<std::string> set;  // Set: the identifiers between [ and ]
+};
+
+// Thrown by a writer for a value of the wrong kind or out of range; the loader adds where.
+struct EPropertyValue : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How an enumeration's identifiers read in a stored form. Specialised per enumeration:
+//   template <> struct EnumIdents<TAlign> { static const std::vector<std::pair<const char*,
+//   TAlign>>& List(); };
+template <class E> struct EnumIdents;
+
+struct PropertyInfo {
+    std::string name;
+    // Applies a stored value to the object; throws EPropertyValue when the value does not fit.
+    std::function<void(TPersistent&, const StoredValue&)> write;
+    // Reads the value back as a stored form would spell it (nullptr for events).
+    std::function<StoredValue(TPersistent&)> read;
+    // For a property that holds an object (Font): the object, whose own properties are set with
+    // dotted names (Font.Name).
+    std::function<TPersistent*(TPersistent&)> object;
+    // For an event property: binds the handler.
+    std::function<void(TPersistent&, const TNotifyEvent&)> bindEvent;
+};
+
+// A handler the loader binds by name: given the form being loaded, the event to store.
+struct HandlerInfo {
+    std::string name;
+    std::function<TNotifyEvent(TComponent& root)> make;
+};
+
+// A field of a form that the loader fills with the component of that name.
+struct FieldInfo {
+    std::string name;
+    std::function<void(TComponent& root, TComponent* component)> assign;
+};
+
+struct ClassInfo {
+    std::string name;
+    std::string parentName; // properties not listed here are looked up in the parent's table
+    std::function<TComponent*(TComponent* owner)> create; // null for abstract classes
+    std::vector<PropertyInfo> properties;
+    std::vector<HandlerInfo> handlers;
+    std::vector<FieldInfo> fields;
+
+    const PropertyInfo* FindProperty(const std::string& propertyName) const; // searches parents
+};
+
+// Registers (or replaces) a class for the form loader.
+void RegisterClass(ClassInfo info);
+const ClassInfo* FindClass(const std::string& name);
+
+namespace published_detail {
+template <class V> StoredValue ToStored(const V& v);
+template <class V> V FromStored(const StoredValue& v, const std::string& propertyName);
+} // namespace published_detail
+
+// Builds a ClassInfo in published order, for example:
+//   Published<TGlimra>("TGlimra", "TCustomControl")
+//       .Prop("Stretch", &TGlimra::Stretch, &TGlimra::Stretch)
+//       .Event("OnClick", &TControl::OnClick)
+//       .Register();
+template <class T> class Published {
+  public:
+    Published(std::string className, std::string parentName) {
+        info_.name = std::move(className);
+        info_.parentName = std::move(parentName);
+        if constexpr (std::is_constructible_v<T, TComponent*> && !std::is_abstract_v<T>)
+            info_.create = [](TComponent* owner) -> TComponent* { return new T(owner); };
+    }
+
+    // A property read with get() and written with set(value); the writer runs the accessor.
+    template <class C, class G, class D, class S>
+    Published& Prop(const char* name, G (C::*get)() const, void (D::*set)(S)) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
+        using V = std::decay_t<S>;
+        info_.properties.push_back(PropertyInfo{
+            name,
+            [set, n = std::string(name)](TPersistent& o, const StoredValue& v) {
+                (static_cast<T&>(o).*set)(published_detail::FromStored<V>(v, n));
+            },
+            [get](TPersistent& o) {
+                return published_detail::ToStored<V>((static_cast<T&>(o).*get)());
+            },
+            nullptr, nullptr});
+        return *this;
+    }
+
+    // A property holding an object whose own properties a stored form sets (Font).
+    template <class C, class P> Published& Object(const char* name, P* (C::*get)()) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.properties.push_back(PropertyInfo{
+            name, nullptr, nullptr,
+            [get](TPersistent& o) -> TPersistent* { return (static_cast<T&>(o).*get)(); },
+            nullptr});
+        return *this;
+    }
+
+    // An event property (OnClick) the loader binds to a handler of the form.
+    template <class C> Published& Event(const char* name, void (C::*set)(TNotifyEvent)) {
+        static_assert(std::is_base_of_v<C, T>);
+        info_.properties.push_back(PropertyInfo{
+            name, nullptr, nullptr, nullptr,
+            [set](TPersistent& o, const TNotifyEvent& e) { (static_cast<T&>(o).*set)(e); }});
+        return *this;
+    }
+
+    // A published handler of a form class (Button5Click).
+    Published& Handler(const char* name, void (T::*method)(TObject*)) {
+        info_.handlers.push_back(HandlerInfo{name, [method](TComponent& root) -> TNotifyEvent {
+                                                 T* form = &static_cast<T&>(root);
+                                                 return [form, method](TObject* sender) {
+                                                     (form->*method)(sender);
+                                                 };
+                                             }});
+        return *this;
+    }
+
+    // A field of a form class that holds the component of that name (Button5).
+    template <class F> Published& Field(const char* name, F* T::*field) {
+        info_.fields.push_back(FieldInfo{name, [field, n = std::string(name)](TComponent& root,
+                                                                            TComponent* c) {
+                                             F* typed = dynamic_cast<F*>(c);
+                                             if (c && !typed)
+                                                 throw EPropertyValue("component " + n +
+                                                                      " has the wrong class");
+                                             static_cast<T&>(root).*field = typed;
+                                         }});
+        return *this;
+    }
+
+    const ClassInfo& Info() const { return info_; }
+    void Register() { RegisterClass(info_); }
+
+  private:
+    ClassInfo info_;
+};
+
+namespace published_detail {
+
+template <class V> StoredValue ToStored(const V& v) {
+    StoredValue s;
+    if constexpr (std::is_same_v<V, bool>) {
+        s.kind = StoredValue::Kind::Ident;
+        s.text = v ? "True" : "False";
+    } else if constexpr (std::is_enum_v<V>) {
+        s.kind = StoredValue::Kind::Ident;
+        for (const auto& [ident, value] : EnumIdents<V>::List())
+            if (value == v) s.text = ident;
+    } else if constexpr (std::is_integral_v<V>) {
+        s.kind = StoredValue::Kind::Integer;
+        s.integer = static_cast<std::int64_t>(v);
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        s.kind = StoredValue::Kind::String;
+        s.text = v;
+    } else {
+        static_assert(sizeof(V) == 0, "no stored form for this property type");
+    }
+    return s;
+}
+
+template <class V> V FromStored(const StoredValue& s, const std::string& name) {
+    if constexpr (std::is_same_v<V, bool>) {
+        if (s.kind == StoredValue::Kind::Ident && (s.text == "True" || s.text == "False"))
+            return s.text == "True";
+        throw EPropertyValue(name + " takes True or False");
+    } else if constexpr (std::is_enum_v<V>) {
+        if (s.kind == StoredValue::Kind::Ident)
+            for (const auto& [ident, value] : EnumIdents<V>::List())
+                if (s.text == ident) return value;
+        throw EPropertyValue(name + " takes no value " + s.text);
+    } else if constexpr (std::is_integral_v<V>) {
+        if (s.kind != StoredValue::Kind::Integer) throw EPropertyValue(name + " takes a number");
+        using L = std::numeric_limits<V>;
+        if (s.integer < static_cast<std::int64_t>(L::min()) ||
+            (s.integer > 0 && static_cast<std::uint64_t>(s.integer) > L::max()))
+            throw EPropertyValue(name + " is out of range");
+        return static_cast<V>(s.integer);
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        if (s.kind != StoredValue::Kind::String) throw EPropertyValue(name + " takes a text");
+        return s.text;
+    } else {
+        static_assert(sizeof(V) == 0, "no stored form for this property type");
+    }
+}
+
+} // namespace published_detail

@@ -1,0 +1,258 @@
+// The capture window: creation, its messages, records and callback forms.
+// Message numbers, record layouts and error ids are the classic documented values.
+#pragma once
+
+#include "win/winapi.h"
+
+#include <cstddef>
+
+// Messages (ANSI numbers).
+constexpr UINT WM_CAP_START = WM_USER;
+constexpr UINT WM_CAP_GET_CAPSTREAMPTR = WM_CAP_START + 1;
+constexpr UINT WM_CAP_SET_CALLBACK_ERROR = WM_CAP_START + 2;
+constexpr UINT WM_CAP_SET_CALLBACK_STATUS = WM_CAP_START + 3;
+constexpr UINT WM_CAP_SET_CALLBACK_YIELD = WM_CAP_START + 4;
+constexpr UINT WM_CAP_SET_CALLBACK_FRAME = WM_CAP_START + 5;
+constexpr UINT WM_CAP_SET_CALLBACK_VIDEOSTREAM = WM_CAP_START + 6;
+constexpr UINT WM_CAP_SET_CALLBACK_WAVESTREAM = WM_CAP_START + 7;
+constexpr UINT WM_CAP_GET_USER_DATA = WM_CAP_START + 8;
+constexpr UINT WM_CAP_SET_USER_DATA = WM_CAP_START + 9;
+constexpr UINT WM_CAP_DRIVER_CONNECT = WM_CAP_START + 10;
+constexpr UINT WM_CAP_DRIVER_DISCONNECT = WM_CAP_START + 11;
+constexpr UINT WM_CAP_DRIVER_GET_NAME = WM_CAP_START + 12;
+constexpr UINT WM_CAP_DRIVER_GET_VERSION = WM_CAP_START + 13;
+constexpr UINT WM_CAP_DRIVER_GET_CAPS = WM_CAP_START + 14;
+constexpr UINT WM_CAP_FILE_SET_CAPTURE_FILE = WM_CAP_START + 20;
+constexpr UINT WM_CAP_FILE_GET_CAPTURE_FILE = WM_CAP_START + 21;
+constexpr UINT WM_CAP_FILE_ALLOCATE = WM_CAP_START + 22;
+constexpr UINT WM_CAP_FILE_SAVEAS = WM_CAP_START + 23;
+constexpr UINT WM_CAP_FILE_SET_INFOCHUNK = WM_CAP_START + 24;
+constexpr UINT WM_CAP_FILE_SAVEDIB = WM_CAP_START + 25;
+constexpr UINT WM_CAP_EDIT_COPY = WM_CAP_START + 30;
+constexpr UINT WM_CAP_SET_AUDIOFORMAT = WM_CAP_START + 35;
+constexpr UINT WM_CAP_GET_AUDIOFORMAT = WM_CAP_START + 36;
+constexpr UINT WM_CAP_DLG_VIDEOFORMAT = WM_CAP_START + 41;
+constexpr UINT WM_CAP_DLG_VIDEOSOURCE = WM_CAP_START + 42;
+constexpr UINT WM_CAP_DLG_VIDEODISPLAY = WM_CAP_START + 43;
+constexpr UINT WM_CAP_GET_VIDEOFORMAT = WM_CAP_START + 44;
+constexpr UINT WM_CAP_SET_VIDEOFORMAT = WM_CAP_START + 45;
+constexpr UINT WM_CAP_DLG_VIDEOCOMPRESSION = WM_CAP_START + 46;
+constexpr UINT WM_CAP_SET_PREVIEW = WM_CAP_START + 50;
+constexpr UINT WM_CAP_SET_OVERLAY = WM_CAP_START + 51;
+constexpr UINT WM_CAP_SET_PREVIEWRATE = WM_CAP_START + 52;
+constexpr UINT WM_CAP_SET_SCALE = WM_CAP_START + 53;
+constexpr UINT WM_CAP_GET_STATUS = WM_CAP_START + 54;
+constexpr UINT WM_CAP_SET_SCROLL = WM_CAP_START + 55;
+constexpr UINT WM_CAP_GRAB_FRAME = WM_CAP_START + 60;
+constexpr UINT WM_CAP_GRAB_FRAME_NOSTOP = WM_CAP_START + 61;
+constexpr UINT WM_CAP_SEQUENCE = WM_CAP_START + 62;
+constexpr UINT WM_CAP_SEQUENCE_NOFILE = WM_CAP_START + 63;
+constexpr UINT WM_CAP_SET_SEQUENCE_SETUP = WM_CAP_START + 64;
+constexpr UINT WM_CAP_GET_SEQUENCE_SETUP = WM_CAP_START + 65;
+constexpr UINT WM_CAP_SET_MCI_DEVICE = WM_CAP_START + 66;
+constexpr UINT WM_CAP_GET_MCI_DEVICE = WM_CAP_START + 67;
+constexpr UINT WM_CAP_STOP = WM_CAP_START + 68;
+constexpr UINT WM_CAP_ABORT = WM_CAP_START + 69;
+constexpr UINT WM_CAP_SINGLE_FRAME_OPEN = WM_CAP_START + 70;
+constexpr UINT WM_CAP_SINGLE_FRAME_CLOSE = WM_CAP_START + 71;
+constexpr UINT WM_CAP_SINGLE_FRAME = WM_CAP_START + 72;
+constexpr UINT WM_CAP_PAL_OPEN = WM_CAP_START + 80;
+constexpr UINT WM_CAP_PAL_SAVE = WM_CAP_START + 81;
+constexpr UINT WM_CAP_PAL_PASTE = WM_CAP_START + 82;
+constexpr UINT WM_CAP_PAL_AUTOCREATE = WM_CAP_START + 83;
+constexpr UINT WM_CAP_PAL_MANUALCREATE = WM_CAP_START + 84;
+constexpr UINT WM_CAP_END = WM_CAP_PAL_MANUALCREATE;
+
+// The classic name of a capture message ("WM_CAP_SEQUENCE"), or "" for another message.
+const char* CapMessageName(UINT msg);
+
+// Records, with their 32-bit byte layouts.
+#pragma pack(push, 1)
+struct CAPTUREPARMS {
+    DWORD dwRequestMicroSecPerFrame;
+    BOOL fMakeUserHitOKToCapture;
+    UINT wPercentDropForError;
+    BOOL fYield;
+    DWORD dwIndexSize;
+    UINT wChunkGranularity;
+    BOOL fUsingDOSMemory;
+    UINT wNumVideoRequested;
+    BOOL fCaptureAudio;
+    UINT wNumAudioRequested;
+    UINT vKeyAbort;
+    BOOL fAbortLeftMouse;
+    BOOL fAbortRightMouse;
+    BOOL fLimitEnabled;
+    UINT wTimeLimit;
+    BOOL fMCIControl;
+    BOOL fStepMCIDevice;
+    DWORD dwMCIStartTime;
+    DWORD dwMCIStopTime;
+    BOOL fStepCaptureAt2x;
+    UINT wStepCaptureAverageFrames;
+    DWORD dwAudioBufferSize;
+    BOOL fDisableWriteCache;
+    UINT AVStreamMaster;
+};
+
+struct CAPSTATUS {
+    UINT uiImageWidth;
+    UINT uiImageHeight;
+    BOOL fLiveWindow;
+    BOOL fOverlayWindow;
+    BOOL fScale;
+    POINT ptScroll;
+    BOOL fUsingDefaultPalette;
+    BOOL fAudioHardware;
+    BOOL fCapFileExists;
+    DWORD dwCurrentVideoFrame;
+    DWORD dwCurrentVideoFramesDropped;
+    DWORD dwCurrentWaveSamples;
+    DWORD dwCurrentTimeElapsedMS;
+    HPALETTE hPalCurrent;
+    BOOL fCapturingNow;
+    DWORD dwReturn;
+    UINT wNumVideoAllocated;
+    UINT wNumAudioAllocated;
+};
+
+struct CAPDRIVERCAPS {
+    UINT wDeviceIndex;
+    BOOL fHasOverlay;
+    BOOL fHasDlgVideoSource;
+    BOOL fHasDlgVideoFormat;
+    BOOL fHasDlgVideoDisplay;
+    BOOL fCaptureInitialized;
+    BOOL fDriverSuppliesPalettes;
+    DWORD hVideoIn;
+    DWORD hVideoOut;
+    DWORD hVideoExtIn;
+    DWORD hVideoExtOut;
+};
+
+struct WAVEFORMAT {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+};
+
+struct PCMWAVEFORMAT {
+    WAVEFORMAT wf;
+    WORD wBitsPerSample;
+};
+
+struct WAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+};
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(CAPTUREPARMS) == 96);
+static_assert(offsetof(CAPTUREPARMS, dwAudioBufferSize) == 84);
+static_assert(sizeof(CAPSTATUS) == 76);
+static_assert(offsetof(CAPSTATUS, dwCurrentTimeElapsedMS) == 52);
+static_assert(sizeof(CAPDRIVERCAPS) == 44);
+static_assert(sizeof(PCMWAVEFORMAT) == 16);
+static_assert(sizeof(WAVEFORMATEX) == 18);
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+constexpr WORD WAVE_FORMAT_PCM = 1;
+constexpr DWORD BI_RGB = 0;
+constexpr UINT AVSTREAMMASTER_AUDIO = 0;
+constexpr UINT AVSTREAMMASTER_NONE = 1;
+
+// Callback forms. The error and status callbacks get the reporting window, the id and a text
+// that is valid for the duration of the call (null for none).
+using CAPERRORCALLBACKA = LRESULT (*)(HWND hwnd, int id, const char* text);
+using CAPSTATUSCALLBACKA = LRESULT (*)(HWND hwnd, int id, const char* text);
+
+// Status ids.
+constexpr int IDS_CAP_BEGIN = 300;
+constexpr int IDS_CAP_END = 301;
+constexpr int IDS_CAP_STAT_LIVE_MODE = 500;
+constexpr int IDS_CAP_STAT_OVERLAY_MODE = 501;
+constexpr int IDS_CAP_STAT_CAP_INIT = 502;
+constexpr int IDS_CAP_STAT_CAP_FINI = 503;
+constexpr int IDS_CAP_STAT_PALETTE_BUILD = 504;
+constexpr int IDS_CAP_STAT_OPTPAL_BUILD = 505;
+constexpr int IDS_CAP_STAT_I_FRAMES = 506;
+constexpr int IDS_CAP_STAT_L_FRAMES = 507;
+constexpr int IDS_CAP_STAT_CAP_L_FRAMES = 508;
+constexpr int IDS_CAP_STAT_CAP_AUDIO = 509;
+constexpr int IDS_CAP_STAT_VIDEOCURRENT = 510;
+constexpr int IDS_CAP_STAT_VIDEOAUDIO = 511;
+constexpr int IDS_CAP_STAT_VIDEOONLY = 512;
+constexpr int IDS_CAP_STAT_FRAMESDROPPED = 513;
+
+// Error ids.
+constexpr int IDS_CAP_INFO = 401;
+constexpr int IDS_CAP_OUTOFMEM = 402;
+constexpr int IDS_CAP_FILEEXISTS = 403;
+constexpr int IDS_CAP_ERRORPALOPEN = 404;
+constexpr int IDS_CAP_ERRORPALSAVE = 405;
+constexpr int IDS_CAP_ERRORDIBSAVE = 406;
+constexpr int IDS_CAP_DEFAVIEXT = 407;
+constexpr int IDS_CAP_DEFPALEXT = 408;
+constexpr int IDS_CAP_CANTOPEN = 409;
+constexpr int IDS_CAP_SEQ_MSGSTART = 410;
+constexpr int IDS_CAP_SEQ_MSGSTOP = 411;
+constexpr int IDS_CAP_VIDEDITERR = 412;
+constexpr int IDS_CAP_READONLYFILE = 413;
+constexpr int IDS_CAP_WRITEERROR = 414;
+constexpr int IDS_CAP_NODISKSPACE = 415;
+constexpr int IDS_CAP_SETFILESIZE = 416;
+constexpr int IDS_CAP_SAVEASPERCENT = 417;
+constexpr int IDS_CAP_DRIVER_ERROR = 418;
+constexpr int IDS_CAP_WAVE_OPEN_ERROR = 419;
+constexpr int IDS_CAP_WAVE_ALLOC_ERROR = 420;
+constexpr int IDS_CAP_WAVE_PREPARE_ERROR = 421;
+constexpr int IDS_CAP_WAVE_ADD_ERROR = 422;
+constexpr int IDS_CAP_WAVE_SIZE_ERROR = 423;
+constexpr int IDS_CAP_VIDEO_OPEN_ERROR = 424;
+constexpr int IDS_CAP_VIDEO_ALLOC_ERROR = 425;
+constexpr int IDS_CAP_VIDEO_PREPARE_ERROR = 426;
+constexpr int IDS_CAP_VIDEO_ADD_ERROR = 427;
+constexpr int IDS_CAP_VIDEO_SIZE_ERROR = 428;
+constexpr int IDS_CAP_FILE_OPEN_ERROR = 429;
+constexpr int IDS_CAP_FILE_WRITE_ERROR = 430;
+constexpr int IDS_CAP_RECORDING_ERROR = 431;
+constexpr int IDS_CAP_RECORDING_ERROR2 = 432;
+constexpr int IDS_CAP_AVI_INIT_ERROR = 433;
+constexpr int IDS_CAP_NO_FRAME_CAP_ERROR = 434;
+constexpr int IDS_CAP_NO_PALETTE_WARN = 435;
+constexpr int IDS_CAP_MCI_CONTROL_ERROR = 436;
+constexpr int IDS_CAP_MCI_CANT_STEP_ERROR = 437;
+constexpr int IDS_CAP_NO_AUDIO_CAP_ERROR = 438;
+constexpr int IDS_CAP_AVI_DRAWDIB_ERROR = 439;
+constexpr int IDS_CAP_COMPRESSOR_ERROR = 440;
+constexpr int IDS_CAP_AUDIO_DROP_ERROR = 441;
+constexpr int IDS_CAP_AUDIO_DROP_COMPERROR = 442;
+
+// Creates a capture window (a child window when `style` has WS_CHILD). Returns 0 on failure.
+HWND capCreateCaptureWindowA(const char* windowName, DWORD style, int x, int y, int width,
+                             int height, HWND parent, int id);
+
+// Name and version of capture driver `index` (0-9). Truncates to the buffer sizes, always
+// terminates, skips a buffer of size 0. FALSE for an index that has no driver.
+BOOL capGetDriverDescriptionA(UINT index, char* name, int cbName, char* version, int cbVersion);
