@@ -1,0 +1,72 @@
+// Inside the capture window: an open video source, read on a thread of its own.
+// Internal to platform/vfw (FFmpeg types appear here, never in the public headers).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
+}
+
+namespace glimra::vfw {
+
+// One decoded frame as the source delivers it, in the source's pixel format. Shared and never
+// changed once delivered, so preview, grab and capture read it without copying.
+struct SourceFrame {
+    std::shared_ptr<const AVFrame> frame;
+    std::int64_t number = 0;      // frames delivered since the source was opened, from 0
+    std::int64_t steadyMicros = 0; // std::chrono::steady_clock time it arrived, in µs
+};
+
+// A source of the bridge driver: "testpattern", "screen", "v4l2:/dev/videoN".
+struct SourceInfo {
+    std::string id;
+    std::string label; // for the Source dialog
+};
+
+struct VideoFormat {
+    int width = 160;
+    int height = 120;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_BGR24;
+    AVRational frameRate{15, 1};
+};
+
+class VideoFeed {
+  public:
+    virtual ~VideoFeed() = default;
+    virtual std::string SourceId() const = 0;
+    virtual VideoFormat Format() const = 0;
+    // The formats the source offers (for the Format dialog).
+    virtual std::vector<VideoFormat> OfferedFormats() const = 0;
+    // Waits until a frame with a number greater than `after` has arrived (after -1: any frame)
+    // or the timeout passes; nullopt on timeout or once the source has failed.
+    virtual std::optional<SourceFrame> WaitNewer(std::int64_t after,
+                                                 std::chrono::milliseconds timeout) = 0;
+    // The newest frame, if any has arrived.
+    virtual std::optional<SourceFrame> Latest() const = 0;
+    // Non-empty once the source has failed: what failed and why.
+    virtual std::string Failure() const = 0;
+};
+
+// The sources of the bridge driver on this machine: cameras under /dev, the X11 screen where
+// a display is, and the test pattern (always).
+std::vector<SourceInfo> ListVideoSources();
+// The source driver 0 starts on (GLIMRA_VIDEO_SOURCE, else the first camera, else the pattern).
+std::string DefaultVideoSource();
+// Opens a source through FFmpeg's device input at `want` or the nearest it offers. The test
+// pattern is paced in real time at want.frameRate, moves, and carries its frame number in a
+// strip of the image (see DecodeFrameNumber). Returns null with `error` set on failure.
+std::unique_ptr<VideoFeed> OpenVideoFeed(const std::string& sourceId, const VideoFormat& want,
+                                         std::string& error);
+// Reads the frame number the test pattern drew into a frame, converted to BGR24 top-down rows
+// (stride bytes per row); -1 when the strip is not there.
+std::int64_t DecodeFrameNumber(const std::uint8_t* bgr, int width, int height, int stride);
+
+} // namespace glimra::vfw
