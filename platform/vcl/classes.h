@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,7 @@
 class TObject;
 class TPersistent;
 class TComponent;
+class StoredFormLoader;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
@@ -45,15 +47,21 @@ class TComponent : public TPersistent {
 
     int ComponentCount() const { return static_cast<int>(components_.size()); }
     TComponent* Components(int index) const { return components_.at(index); }
+    // The owned component of that name (names compare without regard to case), else nullptr.
     TComponent* FindComponent(const std::string& name) const;
 
     // Frees the owned components, last created first.
     void DestroyComponents();
     // Called by the form loader once every stored value of the component has been applied.
     virtual void Loaded() {}
+    // True while the form loader applies stored values, so that controls can tell stored values
+    // from changes made by code or the user (and raise no change events for them).
+    bool Loading() const { return loading_; }
 
   private:
+    friend class StoredFormLoader;
     TComponent* owner_ = nullptr;
+    bool loading_ = false;
     std::string name_;
     int tag_ = 0;
     std::vector<TComponent*> components_;
@@ -93,6 +101,9 @@ struct PropertyInfo {
     std::function<TPersistent*(TPersistent&)> object;
     // For an event property: binds the handler.
     std::function<void(TPersistent&, const TNotifyEvent&)> bindEvent;
+    // For a property that refers to another component of the form (ActiveControl): assigns it.
+    // The loader resolves such names once the whole form has loaded.
+    std::function<void(TPersistent&, TComponent*)> assignRef;
 };
 
 // A handler the loader binds by name: given the form being loaded, the event to store.
@@ -115,16 +126,27 @@ struct ClassInfo {
     std::vector<HandlerInfo> handlers;
     std::vector<FieldInfo> fields;
 
-    const PropertyInfo* FindProperty(const std::string& propertyName) const; // searches parents
+    // These search the parents' tables too.
+    const PropertyInfo* FindProperty(const std::string& propertyName) const;
+    const HandlerInfo* FindHandler(const std::string& handlerName) const;
+    const FieldInfo* FindField(const std::string& fieldName) const;
 };
 
 // Registers (or replaces) a class for the form loader.
 void RegisterClass(ClassInfo info);
 const ClassInfo* FindClass(const std::string& name);
 
+// Identifiers that an integer property also takes (clNavy for a colour, mrOk for a result).
+using IntIdents = std::vector<std::pair<const char*, std::int64_t>>;
+// The colour identifiers (clBlack .. clWindowText).
+const IntIdents& ColorIdents();
+
 namespace published_detail {
 template <class V> StoredValue ToStored(const V& v);
 template <class V> V FromStored(const StoredValue& v, const std::string& propertyName);
+template <class V> StoredValue ToStoredInt(V v, const IntIdents& idents);
+template <class V>
+V FromStoredInt(const StoredValue& v, const std::string& propertyName, const IntIdents& idents);
 } // namespace published_detail
 
 // Builds a ClassInfo in published order, for example:
@@ -154,7 +176,57 @@ template <class T> class Published {
             [get](TPersistent& o) {
                 return published_detail::ToStored<V>((static_cast<T&>(o).*get)());
             },
-            nullptr, nullptr});
+            nullptr, nullptr, nullptr});
+        return *this;
+    }
+
+    // An integer property that also takes the identifiers of `idents` (which must outlive it).
+    template <class C, class G, class D, class S>
+    Published& Prop(const char* name, G (C::*get)() const, void (D::*set)(S),
+                    const IntIdents& idents) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
+        using V = std::decay_t<S>;
+        static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>);
+        const IntIdents* list = &idents;
+        info_.properties.push_back(PropertyInfo{
+            name,
+            [set, list, n = std::string(name)](TPersistent& o, const StoredValue& v) {
+                (static_cast<T&>(o).*set)(published_detail::FromStoredInt<V>(v, n, *list));
+            },
+            [get, list](TPersistent& o) {
+                return published_detail::ToStoredInt<V>((static_cast<T&>(o).*get)(), *list);
+            },
+            nullptr, nullptr, nullptr});
+        return *this;
+    }
+
+    // A colour property: a number ($00C0C0C0) or a colour identifier (clSilver).
+    template <class C, class G, class D, class S>
+    Published& Color(const char* name, G (C::*get)() const, void (D::*set)(S)) {
+        return Prop(name, get, set, ColorIdents());
+    }
+
+    // A property that names another component of the form (ActiveControl = OKButton).
+    template <class C, class G, class D, class P>
+    Published& Ref(const char* name, G* (C::*get)() const, void (D::*set)(P*)) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
+        static_assert(std::is_base_of_v<TComponent, P>);
+        info_.properties.push_back(PropertyInfo{
+            name, nullptr,
+            [get](TPersistent& o) {
+                StoredValue s;
+                s.kind = StoredValue::Kind::Ident;
+                if (TComponent* c = (static_cast<T&>(o).*get)()) s.text = c->Name();
+                return s;
+            },
+            nullptr, nullptr,
+            [set, n = std::string(name)](TPersistent& o, TComponent* c) {
+                P* typed = dynamic_cast<P*>(c);
+                if (c && !typed)
+                    throw EPropertyValue(n + " cannot refer to " + c->Name() + " (" +
+                                         c->ClassName() + ")");
+                (static_cast<T&>(o).*set)(typed);
+            }});
         return *this;
     }
 
@@ -164,7 +236,7 @@ template <class T> class Published {
         info_.properties.push_back(PropertyInfo{
             name, nullptr, nullptr,
             [get](TPersistent& o) -> TPersistent* { return (static_cast<T&>(o).*get)(); },
-            nullptr});
+            nullptr, nullptr});
         return *this;
     }
 
@@ -173,7 +245,8 @@ template <class T> class Published {
         static_assert(std::is_base_of_v<C, T>);
         info_.properties.push_back(PropertyInfo{
             name, nullptr, nullptr, nullptr,
-            [set](TPersistent& o, const TNotifyEvent& e) { (static_cast<T&>(o).*set)(e); }});
+            [set](TPersistent& o, const TNotifyEvent& e) { (static_cast<T&>(o).*set)(e); },
+            nullptr});
         return *this;
     }
 
@@ -210,9 +283,16 @@ template <class T> class Published {
 
 namespace published_detail {
 
+template <class V> struct IsEnumSet : std::false_type {};
+template <class E> struct IsEnumSet<std::set<E>> : std::is_enum<E> {};
+
 template <class V> StoredValue ToStored(const V& v) {
     StoredValue s;
-    if constexpr (std::is_same_v<V, bool>) {
+    if constexpr (IsEnumSet<V>::value) {
+        s.kind = StoredValue::Kind::Set;
+        for (const auto& [ident, value] : EnumIdents<typename V::value_type>::List())
+            if (v.count(value)) s.set.push_back(ident);
+    } else if constexpr (std::is_same_v<V, bool>) {
         s.kind = StoredValue::Kind::Ident;
         s.text = v ? "True" : "False";
     } else if constexpr (std::is_enum_v<V>) {
@@ -232,7 +312,20 @@ template <class V> StoredValue ToStored(const V& v) {
 }
 
 template <class V> V FromStored(const StoredValue& s, const std::string& name) {
-    if constexpr (std::is_same_v<V, bool>) {
+    if constexpr (IsEnumSet<V>::value) {
+        if (s.kind != StoredValue::Kind::Set) throw EPropertyValue(name + " takes a set [...]");
+        V result;
+        for (const std::string& item : s.set) {
+            bool found = false;
+            for (const auto& [ident, value] : EnumIdents<typename V::value_type>::List())
+                if (item == ident) {
+                    result.insert(value);
+                    found = true;
+                }
+            if (!found) throw EPropertyValue(name + " takes no element " + item);
+        }
+        return result;
+    } else if constexpr (std::is_same_v<V, bool>) {
         if (s.kind == StoredValue::Kind::Ident && (s.text == "True" || s.text == "False"))
             return s.text == "True";
         throw EPropertyValue(name + " takes True or False");
@@ -254,6 +347,27 @@ template <class V> V FromStored(const StoredValue& s, const std::string& name) {
     } else {
         static_assert(sizeof(V) == 0, "no stored form for this property type");
     }
+}
+
+template <class V> StoredValue ToStoredInt(V v, const IntIdents& idents) {
+    for (const auto& [ident, value] : idents)
+        if (value == static_cast<std::int64_t>(v)) {
+            StoredValue s;
+            s.kind = StoredValue::Kind::Ident;
+            s.text = ident;
+            return s;
+        }
+    return ToStored<V>(v);
+}
+
+template <class V>
+V FromStoredInt(const StoredValue& s, const std::string& name, const IntIdents& idents) {
+    if (s.kind == StoredValue::Kind::Ident) {
+        for (const auto& [ident, value] : idents)
+            if (s.text == ident) return static_cast<V>(value);
+        throw EPropertyValue(name + " takes no value " + s.text);
+    }
+    return FromStored<V>(s, name);
 }
 
 } // namespace published_detail
