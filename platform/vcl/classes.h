@@ -1,6 +1,7 @@
 // The component model: objects, persistent objects, components and their published tables.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -76,8 +77,8 @@ struct StoredValue {
     enum class Kind { Integer, String, Ident, Set };
     Kind kind = Kind::Integer;
     std::int64_t integer = 0;
-    std::string text;              // String: the text; Ident: the identifier
-    std::vector<std::string> set;  // Set: the identifiers between [ and ]
+    std::string text;             // String: the text; Ident: the identifier
+    std::vector<std::string> set; // Set: the identifiers between [ and ]
 };
 
 // Thrown by a writer for a value of the wrong kind or out of range; the loader adds where.
@@ -147,6 +148,11 @@ template <class V> V FromStored(const StoredValue& v, const std::string& propert
 template <class V> StoredValue ToStoredInt(V v, const IntIdents& idents);
 template <class V>
 V FromStoredInt(const StoredValue& v, const std::string& propertyName, const IntIdents& idents);
+template <class E>
+StoredValue ToStoredSet(const std::set<E>& v, const std::vector<std::pair<const char*, E>>& idents);
+template <class E>
+std::set<E> FromStoredSet(const StoredValue& v, const std::string& propertyName,
+                          const std::vector<std::pair<const char*, E>>& idents);
 } // namespace published_detail
 
 // Builds a ClassInfo in published order, for example:
@@ -168,15 +174,15 @@ template <class T> class Published {
     Published& Prop(const char* name, G (C::*get)() const, void (D::*set)(S)) {
         static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
         using V = std::decay_t<S>;
-        info_.properties.push_back(PropertyInfo{
-            name,
-            [set, n = std::string(name)](TPersistent& o, const StoredValue& v) {
-                (static_cast<T&>(o).*set)(published_detail::FromStored<V>(v, n));
-            },
-            [get](TPersistent& o) {
-                return published_detail::ToStored<V>((static_cast<T&>(o).*get)());
-            },
-            nullptr, nullptr, nullptr});
+        info_.properties.push_back(
+            PropertyInfo{name,
+                         [set, n = std::string(name)](TPersistent& o, const StoredValue& v) {
+                             (static_cast<T&>(o).*set)(published_detail::FromStored<V>(v, n));
+                         },
+                         [get](TPersistent& o) {
+                             return published_detail::ToStored<V>((static_cast<T&>(o).*get)());
+                         },
+                         nullptr, nullptr, nullptr});
         return *this;
     }
 
@@ -200,6 +206,25 @@ template <class T> class Published {
         return *this;
     }
 
+    // A set property whose elements read as `idents` says (which must outlive it).
+    template <class C, class G, class D, class S, class E>
+    Published& Prop(const char* name, G (C::*get)() const, void (D::*set)(S),
+                    const std::vector<std::pair<const char*, E>>& idents) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
+        static_assert(std::is_same_v<std::decay_t<S>, std::set<E>>);
+        const auto* list = &idents;
+        info_.properties.push_back(PropertyInfo{
+            name,
+            [set, list, n = std::string(name)](TPersistent& o, const StoredValue& v) {
+                (static_cast<T&>(o).*set)(published_detail::FromStoredSet<E>(v, n, *list));
+            },
+            [get, list](TPersistent& o) {
+                return published_detail::ToStoredSet<E>((static_cast<T&>(o).*get)(), *list);
+            },
+            nullptr, nullptr, nullptr});
+        return *this;
+    }
+
     // A colour property: a number ($00C0C0C0) or a colour identifier (clSilver).
     template <class C, class G, class D, class S>
     Published& Color(const char* name, G (C::*get)() const, void (D::*set)(S)) {
@@ -211,22 +236,22 @@ template <class T> class Published {
     Published& Ref(const char* name, G* (C::*get)() const, void (D::*set)(P*)) {
         static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
         static_assert(std::is_base_of_v<TComponent, P>);
-        info_.properties.push_back(PropertyInfo{
-            name, nullptr,
-            [get](TPersistent& o) {
-                StoredValue s;
-                s.kind = StoredValue::Kind::Ident;
-                if (TComponent* c = (static_cast<T&>(o).*get)()) s.text = c->Name();
-                return s;
-            },
-            nullptr, nullptr,
-            [set, n = std::string(name)](TPersistent& o, TComponent* c) {
-                P* typed = dynamic_cast<P*>(c);
-                if (c && !typed)
-                    throw EPropertyValue(n + " cannot refer to " + c->Name() + " (" +
-                                         c->ClassName() + ")");
-                (static_cast<T&>(o).*set)(typed);
-            }});
+        info_.properties.push_back(
+            PropertyInfo{name, nullptr,
+                         [get](TPersistent& o) {
+                             StoredValue s;
+                             s.kind = StoredValue::Kind::Ident;
+                             if (TComponent* c = (static_cast<T&>(o).*get)()) s.text = c->Name();
+                             return s;
+                         },
+                         nullptr, nullptr,
+                         [set, n = std::string(name)](TPersistent& o, TComponent* c) {
+                             P* typed = dynamic_cast<P*>(c);
+                             if (c && !typed)
+                                 throw EPropertyValue(n + " cannot refer to " + c->Name() + " (" +
+                                                      c->ClassName() + ")");
+                             (static_cast<T&>(o).*set)(typed);
+                         }});
         return *this;
     }
 
@@ -235,8 +260,8 @@ template <class T> class Published {
         static_assert(std::is_base_of_v<C, T>);
         info_.properties.push_back(PropertyInfo{
             name, nullptr, nullptr,
-            [get](TPersistent& o) -> TPersistent* { return (static_cast<T&>(o).*get)(); },
-            nullptr, nullptr});
+            [get](TPersistent& o) -> TPersistent* { return (static_cast<T&>(o).*get)(); }, nullptr,
+            nullptr});
         return *this;
     }
 
@@ -263,14 +288,13 @@ template <class T> class Published {
 
     // A field of a form class that holds the component of that name (Button5).
     template <class F> Published& Field(const char* name, F* T::*field) {
-        info_.fields.push_back(FieldInfo{name, [field, n = std::string(name)](TComponent& root,
-                                                                            TComponent* c) {
-                                             F* typed = dynamic_cast<F*>(c);
-                                             if (c && !typed)
-                                                 throw EPropertyValue("component " + n +
-                                                                      " has the wrong class");
-                                             static_cast<T&>(root).*field = typed;
-                                         }});
+        info_.fields.push_back(
+            FieldInfo{name, [field, n = std::string(name)](TComponent& root, TComponent* c) {
+                          F* typed = dynamic_cast<F*>(c);
+                          if (c && !typed)
+                              throw EPropertyValue("component " + n + " has the wrong class");
+                          static_cast<T&>(root).*field = typed;
+                      }});
         return *this;
     }
 
@@ -289,9 +313,7 @@ template <class E> struct IsEnumSet<std::set<E>> : std::is_enum<E> {};
 template <class V> StoredValue ToStored(const V& v) {
     StoredValue s;
     if constexpr (IsEnumSet<V>::value) {
-        s.kind = StoredValue::Kind::Set;
-        for (const auto& [ident, value] : EnumIdents<typename V::value_type>::List())
-            if (v.count(value)) s.set.push_back(ident);
+        s = ToStoredSet<typename V::value_type>(v, EnumIdents<typename V::value_type>::List());
     } else if constexpr (std::is_same_v<V, bool>) {
         s.kind = StoredValue::Kind::Ident;
         s.text = v ? "True" : "False";
@@ -313,18 +335,8 @@ template <class V> StoredValue ToStored(const V& v) {
 
 template <class V> V FromStored(const StoredValue& s, const std::string& name) {
     if constexpr (IsEnumSet<V>::value) {
-        if (s.kind != StoredValue::Kind::Set) throw EPropertyValue(name + " takes a set [...]");
-        V result;
-        for (const std::string& item : s.set) {
-            bool found = false;
-            for (const auto& [ident, value] : EnumIdents<typename V::value_type>::List())
-                if (item == ident) {
-                    result.insert(value);
-                    found = true;
-                }
-            if (!found) throw EPropertyValue(name + " takes no element " + item);
-        }
-        return result;
+        return FromStoredSet<typename V::value_type>(s, name,
+                                                     EnumIdents<typename V::value_type>::List());
     } else if constexpr (std::is_same_v<V, bool>) {
         if (s.kind == StoredValue::Kind::Ident && (s.text == "True" || s.text == "False"))
             return s.text == "True";
@@ -347,6 +359,30 @@ template <class V> V FromStored(const StoredValue& s, const std::string& name) {
     } else {
         static_assert(sizeof(V) == 0, "no stored form for this property type");
     }
+}
+
+template <class E>
+StoredValue ToStoredSet(const std::set<E>& v,
+                        const std::vector<std::pair<const char*, E>>& idents) {
+    StoredValue s;
+    s.kind = StoredValue::Kind::Set;
+    for (const auto& [ident, value] : idents)
+        if (v.count(value)) s.set.push_back(ident);
+    return s;
+}
+
+template <class E>
+std::set<E> FromStoredSet(const StoredValue& s, const std::string& name,
+                          const std::vector<std::pair<const char*, E>>& idents) {
+    if (s.kind != StoredValue::Kind::Set) throw EPropertyValue(name + " takes a set [...]");
+    std::set<E> result;
+    for (const std::string& item : s.set) {
+        auto it = std::find_if(idents.begin(), idents.end(),
+                               [&](const auto& entry) { return item == entry.first; });
+        if (it == idents.end()) throw EPropertyValue(name + " takes no element " + item);
+        result.insert(it->second);
+    }
+    return result;
 }
 
 template <class V> StoredValue ToStoredInt(V v, const IntIdents& idents) {

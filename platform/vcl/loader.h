@@ -19,8 +19,9 @@ struct EStoredFormError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Registers the stored form of a form class.
-void RegisterStoredForm(const std::string& className, const std::string& text);
+// Registers the stored form of a form class; errors name it `formName` (default: the class).
+void RegisterStoredForm(const std::string& className, const std::string& text,
+                        const std::string& formName = "");
 
 // Loads `text` into `root`: the root's own stored values first, then each nested component is
 // created (owner: root) in stored order, given its parent (the container it is nested in), its
