@@ -6,7 +6,7 @@
 
 class TAboutBox : public TForm {
   public:
-    explicit TAboutBox(TComponent* AOwner) : TForm(AOwner) {}
+    using TForm::TForm;
     std::string ClassName() const override { return "TAboutBox"; }
 
     // Registers the class, its fields and its stored form with the form loader.
