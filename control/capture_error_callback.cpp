@@ -1,0 +1,20 @@
+#include "control/capture_error_callback.h"
+
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vfw/vfw.h"
+
+#include <string>
+
+LRESULT CaptureErrorCallback(HWND, int id, const char* text) {
+    if (id != 0) {
+        std::string message = text ? text : "";
+        message += std::to_string(id);
+        MessageDlg(message, mtError, {mbOK}, 0);
+    }
+    if (id == IDS_CAP_DRIVER_ERROR) {
+        if (MessageDlg("Terminate the application?", mtInformation, {mbYes, mbNo}, 0) == mrYes)
+            Application->Terminate();
+    }
+    return 0;
+}

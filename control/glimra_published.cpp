@@ -1,0 +1,67 @@
+// The published table of TGlimra, in published order.
+#include "control/glimra.h"
+
+void RegisterGlimra() {
+    static const bool registered = [] {
+        Published<TGlimra>("TGlimra", "TCustomControl")
+            .Prop("Name", &TComponent::Name, &TComponent::Name)
+            .Prop("Tag", &TComponent::Tag, &TComponent::Tag)
+            .Prop("Left", &TControl::Left, &TControl::Left)
+            .Prop("Top", &TControl::Top, &TControl::Top)
+            .Prop("Width", &TControl::Width, &TControl::Width)
+            .Prop("Height", &TControl::Height, &TControl::Height)
+            .Prop("Cursor", &TControl::Cursor, &TControl::Cursor)
+            .Prop("Hint", &TControl::Hint, &TControl::Hint)
+            .Prop("HelpContext", &TControl::HelpContext, &TControl::HelpContext)
+            .Prop("Stretch", &TGlimra::Stretch, &TGlimra::Stretch)
+            .Prop("Messages", &TGlimra::Messages, &TGlimra::Messages)
+            .Prop("About", &TGlimra::About, &TGlimra::About)
+            .Prop("AudioBits", &TGlimra::AudioBits, &TGlimra::AudioBits)
+            .Prop("AudioChannels", &TGlimra::AudioChannels, &TGlimra::AudioChannels)
+            .Prop("AudioRate", &TGlimra::AudioRate, &TGlimra::AudioRate)
+            .Prop("Drivername", &TGlimra::Drivername, &TGlimra::Drivername)
+            .Prop("PalAutoCreate", &TGlimra::PalAutoCreate, &TGlimra::PalAutoCreate)
+            .Prop("PalNumFrames", &TGlimra::PalNumFrames, &TGlimra::PalNumFrames)
+            .Prop("PalNumColors", &TGlimra::PalNumColors, &TGlimra::PalNumColors)
+            .Prop("CapTimeInMSec", &TGlimra::CapTimeInMSec, &TGlimra::CapTimeInMSec)
+            .Prop("CapWindowHandle", &TGlimra::CapWindowHandle, &TGlimra::CapWindowHandle)
+            .Prop("CaptureRate", &TGlimra::CaptureRate, &TGlimra::CaptureRate)
+            .Prop("ActivateWindow", &TGlimra::ActivateWindow, &TGlimra::ActivateWindow)
+            .Prop("Yield", &TGlimra::Yield, &TGlimra::Yield)
+            .Prop("ConnectDriver", &TGlimra::ConnectDriver, &TGlimra::ConnectDriver)
+            .Prop("EnableOverLay", &TGlimra::EnableOverLay, &TGlimra::EnableOverLay)
+            .Prop("EnablePreview", &TGlimra::EnablePreview, &TGlimra::EnablePreview)
+            .Prop("VideoSourceDlg", &TGlimra::VideoSourceDlg, &TGlimra::VideoSourceDlg)
+            .Prop("VideoFormatDlg", &TGlimra::VideoFormatDlg, &TGlimra::VideoFormatDlg)
+            .Prop("VideoDisplayDlg", &TGlimra::VideoDisplayDlg, &TGlimra::VideoDisplayDlg)
+            .Prop("VideoCompressionDlg", &TGlimra::VideoCompressionDlg,
+                  &TGlimra::VideoCompressionDlg)
+            .Prop("PreviewRate", &TGlimra::PreviewRate, &TGlimra::PreviewRate)
+            .Prop("HitOkToCaptureDlg", &TGlimra::HitOkToCaptureDlg, &TGlimra::HitOkToCaptureDlg)
+            .Prop("StartCapture", &TGlimra::StartCapture, &TGlimra::StartCapture)
+            .Prop("SetDefaultFileName", &TGlimra::SetDefaultFileName,
+                  &TGlimra::SetDefaultFileName)
+            .Prop("CaptureAbort", &TGlimra::CaptureAbort, &TGlimra::CaptureAbort)
+            .Prop("CaptureStop", &TGlimra::CaptureStop, &TGlimra::CaptureStop)
+            .Prop("AllocateFileBytes", &TGlimra::AllocateFileBytes, &TGlimra::AllocateFileBytes)
+            .Prop("SaveFileAs", &TGlimra::SaveFileAs, &TGlimra::SaveFileAs)
+            .Prop("GrabFrame", &TGlimra::GrabFrame, &TGlimra::GrabFrame)
+            .Prop("GrabFrameNoStop", &TGlimra::GrabFrameNoStop, &TGlimra::GrabFrameNoStop)
+            .Prop("SequenceNoFile", &TGlimra::SequenceNoFile, &TGlimra::SequenceNoFile)
+            .Prop("EditCopy", &TGlimra::EditCopy, &TGlimra::EditCopy)
+            .Prop("SaveFileDIB", &TGlimra::SaveFileDIB, &TGlimra::SaveFileDIB)
+            .Prop("SingleFrame", &TGlimra::SingleFrame, &TGlimra::SingleFrame)
+            .Prop("SingleFrameOpen", &TGlimra::SingleFrameOpen, &TGlimra::SingleFrameOpen)
+            .Prop("SingleFrameClose", &TGlimra::SingleFrameClose, &TGlimra::SingleFrameClose)
+            .Prop("UseTimeLimit", &TGlimra::UseTimeLimit, &TGlimra::UseTimeLimit)
+            .Prop("TimeLimit", &TGlimra::TimeLimit, &TGlimra::TimeLimit)
+            .Prop("CaptureAudio", &TGlimra::CaptureAudio, &TGlimra::CaptureAudio)
+            .Event("OnClick", &TControl::OnClick)
+            .Event("OnDblClick", &TControl::OnDblClick)
+            .Prop("Enabled", &TControl::Enabled, &TControl::Enabled)
+            .Prop("Caption", &TControl::Caption, &TControl::Caption)
+            .Register();
+        return true;
+    }();
+    (void)registered;
+}
