@@ -44,6 +44,7 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
@@ -89,7 +90,7 @@ constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 
 // Non-client metrics, in pixels.
-constexpr int SM_CXFRAME_PX = 4;   // a sizing border, each side
+constexpr int SM_CXFRAME_PX = 4;    // a sizing border, each side
 constexpr int SM_CYCAPTION_PX = 19; // a title bar
 
 // SetWindowPos flags.
@@ -108,6 +109,20 @@ constexpr int SW_SHOW = 5;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F1 = 0x70; // F2..F12 follow
+
+// Mouse message wParam: the buttons and modifier keys held.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
 
 // A window procedure. Windows created by this layer call it for every message sent or
 // dispatched to them; what it does not handle it passes to DefWindowProcA.
@@ -116,13 +131,16 @@ using WindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 // Creates a window. `style` decides the non-client area: WS_CAPTION gives a title bar showing
 // `text`, WS_THICKFRAME a sizing border (child windows too). x, y, width and height are the
 // outer rectangle, relative to the parent's client area for a child. A window without WS_CHILD
-// is a top-level window. WM_CREATE is sent before this returns. Returns 0 when `parent` is
-// given but no live window.
+// is a top-level window. WM_CREATE (lParam 0) is sent before this returns; a procedure
+// answering -1 makes creation fail. No WM_SIZE or WM_MOVE follows: creation is no change.
+// Returns 0 when `parent` is given but no live window, and for WS_CHILD without a parent.
 HWND CreateWindowExA(DWORD exStyle, const char* text, DWORD style, int x, int y, int width,
                      int height, HWND parent, WindowProc proc);
 
 // Destroys the window and all its descendants: each receives WM_DESTROY (parent before
 // children) and WM_NCDESTROY (children before parent). Returns FALSE for no live window.
+// The windows' widgets are hidden at once and deleted when control is back in a message loop
+// (or ProcessPendingMessages) outside any window procedure.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
@@ -173,6 +191,7 @@ struct NonClientMetrics {
 NonClientMetrics NonClientFor(DWORD style);
 
 // Timers: WM_TIMER (wParam the id) is posted to the window every `elapseMs` milliseconds.
+// Returns the id (0, failure, for no live window or id 0); hwnd 0 makes a new id.
 std::uintptr_t SetTimer(HWND hwnd, std::uintptr_t id, UINT elapseMs, void* unused = nullptr);
 BOOL KillTimer(HWND hwnd, std::uintptr_t id);
 
@@ -191,6 +210,9 @@ void ResetQuitRequest();
 
 // Message hooks see every message sent with SendMessageA to a live window: once before the
 // window procedure runs (returned false) and once after (returned true, with its result).
+// That includes what this layer sends itself (WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+// WM_SETTEXT, WM_DESTROY, ...), but not what the loop dispatches (posted messages, timers,
+// input, WM_PAINT).
 struct HookedMessage {
     HWND hwnd;
     UINT msg;
