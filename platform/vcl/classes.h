@@ -186,14 +186,14 @@ template <class T> class Published {
         return *this;
     }
 
-    // An integer property that also takes the identifiers of `idents` (which must outlive it).
+    // An integer property that also takes the identifiers of `idents`.
     template <class C, class G, class D, class S>
     Published& Prop(const char* name, G (C::*get)() const, void (D::*set)(S),
                     const IntIdents& idents) {
         static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
         using V = std::decay_t<S>;
         static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>);
-        const IntIdents* list = &idents;
+        auto list = std::make_shared<const IntIdents>(idents);
         info_.properties.push_back(PropertyInfo{
             name,
             [set, list, n = std::string(name)](TPersistent& o, const StoredValue& v) {
@@ -206,13 +206,13 @@ template <class T> class Published {
         return *this;
     }
 
-    // A set property whose elements read as `idents` says (which must outlive it).
+    // A set property whose elements read as `idents` says.
     template <class C, class G, class D, class S, class E>
     Published& Prop(const char* name, G (C::*get)() const, void (D::*set)(S),
                     const std::vector<std::pair<const char*, E>>& idents) {
         static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
         static_assert(std::is_same_v<std::decay_t<S>, std::set<E>>);
-        const auto* list = &idents;
+        auto list = std::make_shared<const std::vector<std::pair<const char*, E>>>(idents);
         info_.properties.push_back(PropertyInfo{
             name,
             [set, list, n = std::string(name)](TPersistent& o, const StoredValue& v) {

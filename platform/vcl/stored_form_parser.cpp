@@ -313,11 +313,14 @@ class Parser {
             Token eq = lex_.Take();
             if (!IsSymbol(eq, '='))
                 lex_.Fail(eq.line, "expected '=' after the property name, found " + Describe(eq));
-            obj.properties.push_back(StoredProperty{name.text, ParseValue(name.line), name.line});
+            obj.properties.push_back(
+                StoredProperty{name.text, ParseValue(eq.line, objItem), name.line});
         }
     }
 
-    StoredValue ParseValue(int propertyLine) {
+    StoredValue ParseValue(int equalsLine, const std::string& objItem) {
+        if (lex_.Peek().line != equalsLine)
+            lex_.Fail(equalsLine, "expected a value, found the end of the line");
         Token t = lex_.Take();
         StoredValue v;
         switch (t.kind) {
@@ -349,11 +352,13 @@ class Parser {
             }
             [[fallthrough]];
         case Token::Kind::End:
-            lex_.Fail(t.kind == Token::Kind::End ? propertyLine : t.line,
-                      "expected a value, found " + Describe(t));
+            lex_.Fail(t.line, "expected a value, found " + Describe(t));
         }
-        // The next item must begin on a later line.
+        // The next item must begin on a later line; reading it is part of the object.
+        const std::string valueItem = lex_.item;
+        lex_.item = objItem;
         const Token& next = lex_.Peek();
+        lex_.item = valueItem;
         if (next.kind != Token::Kind::End && next.line == t.line)
             lex_.Fail(next.line, "unexpected " + Describe(next) + " after the value");
         return v;
