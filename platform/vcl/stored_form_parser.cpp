@@ -225,6 +225,9 @@ class Lexer {
     bool peeked_ = false;
 };
 
+// Deeper nesting is no design but a damaged text; the limit keeps recursion bounded.
+constexpr int kMaxNesting = 200;
+
 class Parser {
   public:
     Parser(const std::string& text, const std::string& formName) : lex_(text, formName) {}
@@ -265,8 +268,11 @@ class Parser {
         return t.kind == Token::Kind::Ident && t.text.find('.') == std::string::npos;
     }
 
-    StoredObject ParseObject() {
+    StoredObject ParseObject(int depth = 0) {
         Token keyword = lex_.Take();
+        if (depth > kMaxNesting)
+            lex_.Fail(keyword.line,
+                      "objects nested more than " + std::to_string(kMaxNesting) + " deep");
         if (keyword.kind == Token::Kind::Ident &&
             (SameWord(keyword.text, "inherited") || SameWord(keyword.text, "inline")))
             lex_.Fail(keyword.line, "'" + keyword.text + "' objects are not supported");
@@ -303,7 +309,7 @@ class Parser {
             }
             if (SameWord(t.text, "object") || SameWord(t.text, "inherited") ||
                 SameWord(t.text, "inline")) {
-                obj.children.push_back(ParseObject());
+                obj.children.push_back(ParseObject(depth + 1));
                 continue;
             }
             Token name = lex_.Take();

@@ -73,7 +73,10 @@ class TProbe : public TWinControl {
         tint_ = v;
     }
     TProbeFont* ProbeFont() { return &font_; }
-    void Loaded() override { gLog.push_back(Name() + ".Loaded" + Marked(*this)); }
+    void Loaded() override {
+        gLog.push_back(Name() + ".Loaded" + Marked(*this));
+        TWinControl::Loaded();
+    }
     ~TProbe() override { gLog.push_back("free " + Name()); }
 
   private:
@@ -513,6 +516,20 @@ TEST(StoredFormParserTest, NestingNamesClassesAndLines) {
     EXPECT_EQ(panel.children[0].className, "TLabel");
     EXPECT_EQ(root.children[1].name, "Button5");
     EXPECT_EQ(root.children[1].line, 8);
+}
+
+TEST(StoredFormParserTest, NestingTooDeepIsAnErrorNotACrash) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "object TPanel\n";
+    try {
+        ParseStoredForm(text, "Deep.dfm");
+        ADD_FAILURE() << "parsed";
+    } catch (const EStoredFormError& e) {
+        EXPECT_NE(std::string(e.what()).find("Deep.dfm line 202: TPanel: objects nested"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 TEST(StoredFormParserTest, OutOfRangeNumbersAndCharacterCodesAreErrors) {
