@@ -107,7 +107,16 @@ class StoredFormLoader {
         if (!obj.name.empty() && root_.FindComponent(obj.name))
             Fail(obj.line, item, "a component named " + obj.name + " exists already");
 
-        TComponent* c = info->create(&root_);
+        TComponent* c = nullptr;
+        try {
+            c = info->create(&root_);
+        } catch (const EStoredFormError&) {
+            throw;
+        } catch (const std::exception& e) {
+            Fail(obj.line, item,
+                 std::string("creating a ") + obj.className + " failed: " + e.what());
+        }
+        if (!c) Fail(obj.line, item, "creating a " + obj.className + " gave no component");
         Begin(*c);
         c->Name(obj.name);
         if (!obj.name.empty())
@@ -125,7 +134,13 @@ class StoredFormLoader {
                      ItemName(obj) + " cannot be placed in " +
                          (container.Name().empty() ? container.ClassName() : container.Name()) +
                          ", which holds no controls");
-            control->Parent(parent);
+            try {
+                control->Parent(parent);
+            } catch (const EStoredFormError&) {
+                throw;
+            } catch (const std::exception& e) {
+                Fail(obj.line, item, std::string("setting the parent failed: ") + e.what());
+            }
         }
         return *c;
     }
