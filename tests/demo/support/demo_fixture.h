@@ -1,0 +1,49 @@
+// Loads the demo's main window headless against the scripted driver, with the capture
+// messages traced and modal windows answered by the test.
+#pragma once
+
+#include "demo/unit1.h"
+#include "demo/support/cap_trace.h"
+#include "vcl/testing.h"
+#include "vfw/scripted_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using glimra::testing::ModalWindow;
+
+struct SeenModal {
+    std::string caption;
+    std::string text;
+    std::vector<std::string> buttons;
+};
+
+class DemoTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program's start: Initialize, then CreateForm loads Form1 (not yet shown).
+    void Load();
+    // Load, then show the window as Run does, and let it settle.
+    void LoadAndShow();
+
+    std::shared_ptr<glimra::vfw::ScriptedDriver> driver =
+        std::make_shared<glimra::vfw::ScriptedDriver>();
+    CapTrace trace;
+    std::filesystem::path drive; // what C:\ names map onto
+    // Every modal window shown, in order.
+    std::vector<SeenModal> modals;
+    // Answers for the next modal windows, in order; a window with none left is closed with its
+    // close box (and stays recorded, so that a test sees the surprise).
+    std::deque<std::function<void(ModalWindow&)>> answers;
+};
+
+// Lets queued events and messages run (repaints, focus changes).
+void Settle();
