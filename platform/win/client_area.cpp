@@ -5,6 +5,7 @@
 #include "win/qt_bridge.h"
 #include "win/window_record.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace glimra::win {
@@ -22,6 +23,7 @@ ClientArea::ClientArea(HWND hwnd) : hwnd_(hwnd) {
     setProperty(kWindowProperty, QVariant::fromValue<uint>(hwnd));
     setAutoFillBackground(true);
     setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_NoMousePropagation); // a click belongs to the window it is on
 }
 
 bool ClientArea::event(QEvent* event) {
@@ -29,7 +31,16 @@ bool ClientArea::event(QEvent* event) {
         DispatchScope scope;
         if (ForwardEventToWindow(hwnd_, this, event)) return true;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // The procedure had the key; it must not travel on to the parent window as well.
+        event->accept();
+        return true;
+    default:
+        return handled;
+    }
 }
 
 void ClientArea::paintEvent(QPaintEvent*) {

@@ -65,7 +65,8 @@ bool RunModalLoop(const std::function<bool()>& done) {
 }
 
 void ProcessPendingMessages() {
-    glimra::win::EnsureApplication();
+    // Without an application nothing can be pending; creating one here would need a display.
+    if (!QCoreApplication::instance()) return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     DeleteRetiredWidgets();

@@ -14,8 +14,11 @@
 // WM_LBUTTONDOWN/UP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN/UP (lParam = x | y << 16 in client
 // coordinates); key presses as WM_KEYDOWN (wParam the virtual key: VK_RETURN, VK_ESCAPE,
 // VK_SPACE, letters and digits as their upper-case ASCII code) followed by WM_CHAR for each
-// character the key types. Content widgets keep their own handling: the procedure is told of
-// their input in the same way, and the widget then handles the event as usual.
+// character the key types. A click belongs to the window it is on and never reaches the
+// parent window too. Content widgets keep their own handling: the procedure is told of their
+// input in the same way, and the widget then handles the event as usual; a key the widget
+// leaves unhandled travels on to the parent window (Qt's propagation), so a form sees the
+// Enter and Escape its buttons do not take.
 // These input and paint messages are dispatched like posted messages: message hooks do not
 // see them.
 #pragma once

@@ -23,6 +23,16 @@ using HPALETTE = std::uint32_t;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+constexpr WORD LOWORD(std::uintptr_t value) {
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t value) {
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
+    return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+
 struct POINT {
     LONG x;
     LONG y;

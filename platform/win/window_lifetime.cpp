@@ -55,6 +55,7 @@ HWND CreateWindowWith(DWORD exStyle, const char* text, DWORD style, int x, int y
     if (content) {
         content->setProperty(kWindowProperty, QVariant::fromValue<uint>(hwnd));
         content->installEventFilter(new ContentInputFilter(hwnd, content.get()));
+        content->setAttribute(Qt::WA_NoMousePropagation);
     } else {
         content = std::make_unique<ClientArea>(hwnd);
     }
