@@ -29,6 +29,10 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 using TCursor = int;
 
 class TControl;
+class TForm;
+namespace glimra::vcl {
+class GraphicWidget; // the widget behind a graphic control (internal)
+}
 
 class TFont : public TPersistent {
   public:
@@ -126,9 +130,20 @@ class TControl : public TComponent {
     // Raises OnClick, as a click of the user does.
     virtual void Click();
 
+    // False once Color has been set: the control then paints its own background.
+    bool ParentColor() const { return parentColor_; }
+    // True while the control takes its parent's font (until its own Font is changed).
+    bool ParentFont() const { return parentFont_; }
+    void ParentFont(bool v);
+
+    void Loaded() override;
+
   protected:
+    friend class TWinControl;
     // Called whenever position, size, caption, colour, font or visibility change.
     virtual void Changed() {}
+    // The parent's font changed (or the control got a parent): follows it if ParentFont.
+    void ParentFontChanged();
 
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -143,6 +158,9 @@ class TControl : public TComponent {
     int helpContext_ = 0;
     TNotifyEvent onClick_;
     TNotifyEvent onDblClick_;
+    bool parentColor_ = true;
+    bool parentFont_ = true;
+    bool followingParentFont_ = false;
 };
 
 // A control with a window of its own. The window is created on demand, when Handle() is first
@@ -165,12 +183,25 @@ class TWinControl : public TControl {
     int TabOrder() const { return tabOrder_; }
     void TabOrder(int v);
 
+    void Visible(bool v) override;
+    void Enabled(bool v) override;
+    using TControl::Enabled;
+    using TControl::Visible;
+
     int ControlCount() const { return static_cast<int>(controls_.size()); }
     TControl* Controls(int index) const { return controls_.at(index); }
 
     // The child controls whose parent this is, in the order they were parented.
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
+
+    // Whether the window exists and is visible, with every parent's.
+    bool Showing() const;
+    // Creates the windows of this control and of every windowed control inside it.
+    void CreateAllHandles();
+    // Gives the control's window the keyboard focus.
+    void SetFocus();
+    bool Focused() const;
 
     // Runs the handler registered for the message's id, else DefaultHandler.
     void Dispatch(TMessage& message);
@@ -193,10 +224,22 @@ class TWinControl : public TControl {
     // The base class's size handling: realigns the children aligned to the client area.
     void WMSize(TMessage& message);
 
+    // Places the children with an Align within AlignRect.
+    void AlignControls();
+    // The part of the client area that aligned children share (a panel keeps its bevels).
+    virtual RECT AlignRect();
+    // The procedure that windows of this control get: keeps the handle, then WndProc.
+    WindowProc MakeWindowProc();
+    // Reads position and size back from the window.
+    void UpdateBoundsFromWindow();
+    void Changed() override;
+
     HWND handle_ = 0;
 
   private:
     friend class TControl;
+    void CreateHandle();
+    bool aligning_ = false;
     int tabOrder_ = -1;
     std::vector<TControl*> controls_;
     std::map<UINT, std::function<void(TMessage&)>> handlers_;
@@ -213,7 +256,23 @@ class TCustomControl : public TWinControl {
 class TGraphicControl : public TControl {
   public:
     explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
     std::string ClassName() const override { return "TGraphicControl"; }
+    void Visible(bool v) override;
+    using TControl::Visible;
+
+  protected:
+    // Makes the widget that draws the control; called once the parent has a window.
+    virtual glimra::vcl::GraphicWidget* NewPeer();
+    void Changed() override;
+
+  private:
+    friend class TWinControl;
+    friend class glimra::vcl::GraphicWidget;
+    // Creates, places or removes the widget as the parent's window comes and goes.
+    void UpdatePeer();
+    void DestroyPeer();
+    glimra::vcl::GraphicWidget* peer_ = nullptr;
 };
 
 template <> struct EnumIdents<TAlign> {

@@ -16,6 +16,9 @@ constexpr TModalResult mrRetry = 4;
 constexpr TModalResult mrIgnore = 5;
 constexpr TModalResult mrYes = 6;
 constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrAll = 8;
+constexpr TModalResult mrNoToAll = 9;
+constexpr TModalResult mrYesToAll = 10;
 
 // A top-level window. Its Width and Height are the outer size; ClientWidth and ClientHeight
 // the client area (a stored form gives the client size).
@@ -53,12 +56,28 @@ class TForm : public TWinControl {
     void OnDestroy(TNotifyEvent e) { onDestroy_ = std::move(e); }
     TNotifyEvent OnCreate() const { return onCreate_; }
     void OnCreate(TNotifyEvent e) { onCreate_ = std::move(e); }
+    // Raised each time the form is shown, before its loop takes input.
+    TNotifyEvent OnShow() const { return onShow_; }
+    void OnShow(TNotifyEvent e) { onShow_ = std::move(e); }
+
+    // Visible(true) shows the form as Show does; Visible(false) hides it.
+    void Visible(bool v) override;
+    using TControl::Visible;
+    // Whether ShowModal is running for the form.
+    bool Modal() const { return modal_; }
 
   protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     void WndProc(TMessage& message) override;
+    void Changed() override;
 
   private:
+    void CenterOnScreen();
+    bool modal_ = false;
+    // Lets ShowModal notice that the form was destroyed inside its own loop.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TNotifyEvent onShow_;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
     TWinControl* activeControl_ = nullptr;
@@ -99,9 +118,16 @@ class TApplication : public TComponent {
 
     TForm* MainForm() const { return mainForm_; }
 
+    // Back to the state at program start: destroys the application's forms, forgets the main
+    // form and a quit request no loop took. Tests call it between the "programs" they run in
+    // one process.
+    void Reset();
+
   private:
+    friend class TForm;
     void Adopt(TForm* form); // loads its stored form and records the main form
     TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
 };
 
 // The one application object of the program.

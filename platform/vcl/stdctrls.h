@@ -4,6 +4,12 @@
 #include "vcl/controls.h"
 #include "vcl/forms.h"
 
+namespace glimra::vcl {
+class EditWidget;
+class SpinEditWidget;
+class CheckBoxWidget;
+} // namespace glimra::vcl
+
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry,
                    bkIgnore, bkAll };
@@ -20,6 +26,11 @@ class TPanel : public TCustomControl {
     void BevelWidth(int v);
     TAlignment Alignment() const { return alignment_; }
     void Alignment(TAlignment v);
+
+  protected:
+    void CreateWnd() override;
+    // Children aligned to the panel stay inside its bevels.
+    RECT AlignRect() override;
 
   private:
     TBevelCut bevelInner_ = bvNone;
@@ -38,10 +49,18 @@ class TLabel : public TGraphicControl {
     void Alignment(TAlignment v);
     bool WordWrap() const { return wordWrap_; }
     void WordWrap(bool v);
+    // A label paints its background only when its Color has been set and it is not Transparent.
     bool Transparent() const { return transparent_; }
     void Transparent(bool v);
 
+  protected:
+    glimra::vcl::GraphicWidget* NewPeer() override;
+    void Changed() override;
+
   private:
+    // With AutoSize: fits the bounds to the caption (the height only, with WordWrap).
+    void AdjustBounds();
+    bool adjusting_ = false;
     bool autoSize_ = true;
     TAlignment alignment_ = taLeftJustify;
     bool wordWrap_ = false;
@@ -62,6 +81,9 @@ class TButton : public TWinControl {
     void Click() override;
 
   protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Changed() override;
     TModalResult modalResult_ = mrNone;
     bool default_ = false;
     bool cancel_ = false;
@@ -100,12 +122,22 @@ class TEdit : public TWinControl {
     void OnChange(TNotifyEvent e) { onChange_ = std::move(e); }
 
   protected:
-    // Raised for every change of the text, typed or set.
+    // Raised for every change of the text, typed or set (not for the stored text).
     virtual void Change();
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Changed() override;
+    // Shows text_ in the widget.
+    void ShowText();
     std::string text_;
     int maxLength_ = 0;
     bool oemConvert_ = false;
     TNotifyEvent onChange_;
+
+  private:
+    friend class glimra::vcl::EditWidget;
+    // The user changed the text in the widget.
+    void Typed(const std::string& v);
 };
 
 class TCheckBox : public TWinControl {
@@ -118,7 +150,15 @@ class TCheckBox : public TWinControl {
     void Checked(bool v);
     void Click() override; // toggles, then OnClick
 
+  protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Changed() override;
+
   private:
+    friend class glimra::vcl::CheckBoxWidget;
+    // The user ticked or cleared the box in the widget.
+    void Clicked(bool checked);
     bool checked_ = false;
 };
 
@@ -128,6 +168,7 @@ class TCheckBox : public TWinControl {
 //   arrow keys, and losing the focus, keep the value within MinValue..MaxValue (MaxValue 0 and
 //   MinValue 0: no bounds). OnChange is raised for every change of the text: each key typed,
 //   each step, the correction on leaving. The form loader sets Value without raising OnChange.
+//   Setting Value in code sets the text, unclamped, as typing it would.
 class TSpinEdit : public TEdit {
   public:
     explicit TSpinEdit(TComponent* AOwner);
@@ -144,6 +185,11 @@ class TSpinEdit : public TEdit {
     void StepDown();
 
   private:
+    friend class glimra::vcl::SpinEditWidget;
+    bool Bounded() const;
+    int Clamp(int v) const;
+    // Leaving the control: a value beyond the bounds is corrected to the nearest bound.
+    void Exit();
     int minValue_ = 0;
     int maxValue_ = 0;
     int increment_ = 1;

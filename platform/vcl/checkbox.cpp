@@ -1,0 +1,63 @@
+#include "vcl/stdctrls.h"
+#include "vcl/vcl_qt.h"
+#include "win/qt_bridge.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+namespace glimra::vcl {
+
+class CheckBoxWidget : public QCheckBox {
+  public:
+    explicit CheckBoxWidget(TCheckBox* box) {
+        connect(this, &QCheckBox::clicked, this, [box](bool checked) { box->Clicked(checked); });
+    }
+};
+
+} // namespace glimra::vcl
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+    width_ = 97;
+    height_ = 17;
+}
+
+void TCheckBox::Checked(bool v) {
+    if (v == checked_) return;
+    checked_ = v;
+    Changed();
+    if (!Loading()) TControl::Click();
+}
+
+void TCheckBox::Click() {
+    checked_ = !checked_;
+    Changed();
+    TControl::Click();
+}
+
+void TCheckBox::Clicked(bool checked) {
+    checked_ = checked;
+    TControl::Click();
+}
+
+void TCheckBox::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.Style |= WS_TABSTOP;
+}
+
+void TCheckBox::CreateWnd() {
+    TCreateParams p;
+    CreateParams(p);
+    handle_ = glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y,
+                                                 p.Width, p.Height, p.WndParent, MakeWindowProc(),
+                                                 new glimra::vcl::CheckBoxWidget(this));
+}
+
+void TCheckBox::Changed() {
+    TWinControl::Changed();
+    if (!handle_) return;
+    if (auto* w = dynamic_cast<QCheckBox*>(glimra::win::ClientWidget(handle_))) {
+        const QSignalBlocker block(w);
+        w->setText(glimra::vcl::ToQString(caption_));
+        w->setChecked(checked_);
+    }
+}

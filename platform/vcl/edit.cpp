@@ -1,0 +1,101 @@
+#include "vcl/edit_qt.h"
+#include "vcl/vcl_qt.h"
+#include "win/qt_bridge.h"
+
+#include <QSignalBlocker>
+
+namespace glimra::vcl {
+
+EditWidget::EditWidget(TEdit* edit) : edit_(edit) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(t); });
+}
+
+void EditWidget::Edited(const QString& typed) {
+    QString text = typed;
+    if (edit_->OEMConvert()) {
+        // What the 8-bit character set cannot hold does not survive the round trip.
+        bool replaced = false;
+        for (QChar& c : text)
+            if (c.unicode() > 0xFF) {
+                c = QLatin1Char('?');
+                replaced = true;
+            }
+        if (replaced) {
+            const int cursor = cursorPosition();
+            const QSignalBlocker block(this);
+            setText(text);
+            setCursorPosition(cursor);
+        }
+    }
+    edit_->Typed(FromQString(text));
+}
+
+} // namespace glimra::vcl
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+    width_ = 121;
+    height_ = 21;
+    color_ = clWindow;
+}
+
+std::string TEdit::Text() const { return text_; }
+
+void TEdit::Text(const std::string& v) {
+    if (v == text_) return;
+    text_ = v;
+    ShowText();
+    if (!Loading()) Change();
+}
+
+void TEdit::Typed(const std::string& v) {
+    if (v == text_) return;
+    text_ = v;
+    Change();
+}
+
+void TEdit::ShowText() {
+    if (!handle_) return;
+    if (auto* w = dynamic_cast<QLineEdit*>(glimra::win::ClientWidget(handle_))) {
+        const QString text = glimra::vcl::ToQString(text_);
+        if (w->text() == text) return;
+        const QSignalBlocker block(w);
+        w->setText(text);
+    }
+}
+
+void TEdit::MaxLength(int v) {
+    maxLength_ = v < 0 ? 0 : v;
+    Changed();
+}
+
+void TEdit::Change() {
+    if (onChange_) onChange_(this);
+}
+
+void TEdit::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.Style |= WS_TABSTOP;
+}
+
+void TEdit::CreateWnd() {
+    TCreateParams p;
+    CreateParams(p);
+    QLineEdit* widget = nullptr;
+    if (auto* spin = dynamic_cast<TSpinEdit*>(this))
+        widget = new glimra::vcl::SpinEditWidget(spin);
+    else
+        widget = new glimra::vcl::EditWidget(this);
+    handle_ = glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y,
+                                                 p.Width, p.Height, p.WndParent, MakeWindowProc(),
+                                                 widget);
+    ShowText();
+}
+
+void TEdit::Changed() {
+    TWinControl::Changed();
+    if (!handle_) return;
+    if (auto* w = dynamic_cast<QLineEdit*>(glimra::win::ClientWidget(handle_))) {
+        w->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
+        ShowText();
+    }
+}

@@ -1,0 +1,114 @@
+#include "vcl/bevel_qt.h"
+#include "vcl/stdctrls.h"
+#include "vcl/vcl_qt.h"
+#include "win/qt_bridge.h"
+
+#include <QPaintEvent>
+
+namespace glimra::vcl {
+
+QRect DrawBevel(QPainter& p, QRect r, bool raised, int width) {
+    const QColor light(255, 255, 255), dark(128, 128, 128);
+    for (int i = 0; i < width && r.width() > 1 && r.height() > 1; ++i) {
+        const QColor topLeft = raised ? light : dark;
+        const QColor bottomRight = raised ? dark : light;
+        p.setPen(topLeft);
+        p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+        p.setPen(bottomRight);
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        r.adjust(1, 1, -1, -1);
+    }
+    return r;
+}
+
+namespace {
+
+class PanelWidget : public QWidget {
+  public:
+    explicit PanelWidget(TPanel* panel) : panel_(panel) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), ToQColor(panel_->Color()));
+        QRect r = rect();
+        const int w = panel_->BevelWidth();
+        if (panel_->BevelOuter() != bvNone && panel_->BevelOuter() != bvSpace)
+            r = DrawBevel(p, r, panel_->BevelOuter() == bvRaised, w);
+        else if (panel_->BevelOuter() == bvSpace)
+            r.adjust(w, w, -w, -w);
+        if (panel_->BevelInner() != bvNone && panel_->BevelInner() != bvSpace)
+            r = DrawBevel(p, r, panel_->BevelInner() == bvRaised, w);
+        else if (panel_->BevelInner() == bvSpace)
+            r.adjust(w, w, -w, -w);
+        const std::string caption = panel_->Caption();
+        if (caption.empty()) return;
+        int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine;
+        switch (panel_->Alignment()) {
+        case taLeftJustify: flags |= Qt::AlignLeft; break;
+        case taRightJustify: flags |= Qt::AlignRight; break;
+        case taCenter: flags |= Qt::AlignHCenter; break;
+        }
+        p.setFont(ToQFont(*panel_->Font()));
+        p.setPen(ToQColor(panel_->Font()->Color()));
+        p.drawText(r, flags, ToQString(caption));
+    }
+
+  private:
+    TPanel* panel_;
+};
+
+} // namespace
+} // namespace glimra::vcl
+
+TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
+    width_ = 185;
+    height_ = 41;
+}
+
+void TPanel::BevelInner(TBevelCut v) {
+    bevelInner_ = v;
+    Changed();
+    AlignControls();
+}
+
+void TPanel::BevelOuter(TBevelCut v) {
+    bevelOuter_ = v;
+    Changed();
+    AlignControls();
+}
+
+void TPanel::BevelWidth(int v) {
+    bevelWidth_ = v < 1 ? 1 : v;
+    Changed();
+    AlignControls();
+}
+
+void TPanel::Alignment(TAlignment v) {
+    alignment_ = v;
+    Changed();
+}
+
+void TPanel::CreateWnd() {
+    TCreateParams p;
+    CreateParams(p);
+    handle_ = glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y,
+                                                 p.Width, p.Height, p.WndParent, MakeWindowProc(),
+                                                 new glimra::vcl::PanelWidget(this));
+}
+
+RECT TPanel::AlignRect() {
+    RECT r = TCustomControl::AlignRect();
+    int inset = 0;
+    if (bevelOuter_ != bvNone) inset += bevelWidth_;
+    if (bevelInner_ != bvNone) inset += bevelWidth_;
+    return RECT{r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
+}
+
+const std::vector<std::pair<const char*, TBevelCut>>& EnumIdents<TBevelCut>::List() {
+    static const std::vector<std::pair<const char*, TBevelCut>> list = {
+        {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
+    return list;
+}
