@@ -1,7 +1,6 @@
 #include "win/qt_bridge.h"
 
 #include <QApplication>
-#include <memory>
 
 namespace glimra::win {
 
@@ -11,8 +10,10 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "glimra";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application;
-    application = std::make_unique<QApplication>(argc, argv);
+    // Lives as long as the process: at static-destruction time Qt's own statics, created
+    // after it, are already gone, and destroying the application then crashes.
+    static QApplication* const application = new QApplication(argc, argv);
+    (void)application;
 }
 
 } // namespace glimra::win

@@ -207,6 +207,7 @@ TEST(BridgeWidgets, ContentWidgetIsTheClientAreaAndBelongsToTheWindow) {
 }
 
 TEST(BridgeWidgets, ContentOfAFailedCreationIsDeleted) {
+    glimra::win::EnsureApplication(); // a widget needs the application first
     QPointer<QWidget> content = new QWidget;
     const HWND orphan =
         glimra::win::CreateWindowForWidget(0, "", WS_CHILD, 0, 0, 5, 5, 0, nullptr, content.data());
