@@ -28,7 +28,8 @@ void DrawOkGlyph(QPainter& p, QPoint at, bool enabled) {
 
 } // namespace
 
-void BitBtnWidget::paintEvent(QPaintEvent*) {
+void BitBtnWidget::paintEvent(QPaintEvent* event) {
+    if (Detached(this)) return QPushButton::paintEvent(event);
     QPainter p(this);
     QStyleOptionButton option;
     initStyleOption(&option);

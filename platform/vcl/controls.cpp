@@ -199,6 +199,8 @@ WindowProc TWinControl::MakeWindowProc() {
         // WM_CREATE and the first WM_SIZE arrive before CreateWindowExA has returned.
         if (!handle_) handle_ = hwnd;
         if (hwnd != handle_) return DefWindowProcA(hwnd, msg, wParam, lParam);
+        if (msg == WM_DESTROY)
+            if (QWidget* client = glimra::win::ClientWidget(hwnd)) DetachWidget(client);
         TMessage m{msg, wParam, lParam, 0};
         WndProc(m);
         if (msg == WM_NCDESTROY && handle_ == hwnd) {

@@ -30,6 +30,7 @@ class DialogKeys : public QObject {
         if ((!enter && !escape) || (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)))
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || Detached(widget)) return false;
         // A focused button answers Enter itself.
         if (enter && qobject_cast<QAbstractButton*>(widget)) return false;
         TForm* form = ParentForm(ControlOfWidget(widget));

@@ -100,7 +100,7 @@ void TForm::Show() {
     visible_ = true;
     ShowWindow(handle_, SW_SHOW);
     if (QWidget* frame = glimra::win::FrameWidget(handle_)) {
-        frame->raise();
+        if (QGuiApplication::platformName() != "offscreen") frame->raise();
         frame->activateWindow();
     }
     if (activeControl_) activeControl_->SetFocus();

@@ -71,6 +71,14 @@ QFont ToQFont(const TFont& font) {
     return f;
 }
 
+void DetachWidget(QWidget* widget) {
+    widget->setProperty("glimraDetached", true);
+    widget->blockSignals(true);
+    for (QObject* child : widget->findChildren<QObject*>()) child->blockSignals(true);
+}
+
+bool Detached(const QWidget* widget) { return widget->property("glimraDetached").toBool(); }
+
 void ApplyLook(QWidget* widget, TControl& control) {
     widget->setFont(ToQFont(*control.Font()));
     QPalette pal = widget->palette();

@@ -31,6 +31,7 @@ class PanelWidget : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        if (Detached(this)) return;
         QPainter p(this);
         p.fillRect(rect(), ToQColor(panel_->Color()));
         QRect r = rect();

@@ -43,6 +43,7 @@ void SpinEditWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void SpinEditWidget::keyPressEvent(QKeyEvent* event) {
+    if (Detached(this)) return EditWidget::keyPressEvent(event);
     if (event->key() == Qt::Key_Up) {
         spinEdit_->StepUp();
         return;
@@ -62,7 +63,7 @@ void SpinEditWidget::keyPressEvent(QKeyEvent* event) {
 
 void SpinEditWidget::focusOutEvent(QFocusEvent* event) {
     EditWidget::focusOutEvent(event);
-    spinEdit_->Exit();
+    if (!Detached(this)) spinEdit_->Exit();
 }
 
 } // namespace glimra::vcl

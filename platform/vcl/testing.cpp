@@ -136,7 +136,20 @@ class FormWindow : public ModalWindow {
 
 void OnModalShown(std::function<void(ModalWindow&)> handler) { Handler() = std::move(handler); }
 
-void Focus(TWinControl& control) { control.SetFocus(); }
+void Focus(TWinControl& control) {
+    control.SetFocus();
+    QWidget* widget = win::ClientWidget(control.Handle());
+    if (!widget) return;
+    QWidget* window = widget->window();
+    // Activation is asynchronous on most platforms; the focus events come with it.
+    for (int i = 0; i < 20 && !window->isActiveWindow(); ++i) {
+        window->activateWindow();
+        QApplication::processEvents();
+    }
+    if (!window->isActiveWindow()) QApplication::setActiveWindow(window);
+    widget->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
 
 TWinControl* FocusedControl() { return vcl::ControlOfWidget(QApplication::focusWidget()); }
 

@@ -30,6 +30,11 @@ TForm* ParentForm(TControl* control);
 // has the focus.
 void RouteDialogKeys(QWidget* widget);
 
+// Cuts a content widget off from its control when the window goes: no signal, event or paint
+// of it reaches the control afterwards (Qt may delete the widget later).
+void DetachWidget(QWidget* widget);
+bool Detached(const QWidget* widget);
+
 // Gives a content widget the control's font, colours and enabled state.
 void ApplyLook(QWidget* widget, TControl& control);
 
