@@ -1,0 +1,71 @@
+// A capture file being written: video (and optionally PCM audio) through FFmpeg's AVI muxer,
+// which switches to OpenDML by itself, so files may exceed 4 GB. Internal to platform/vfw.
+#pragma once
+
+#include "vfw/capture_engine.h"
+#include "vfw/engine_av.h"
+#include "vfw/engine_video_encoder.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace glimra::vfw::engine {
+
+struct PcmSpec {
+    int rate = 11025;
+    int channels = 1;
+    int bits = 8; // 8 (unsigned) or 16 (signed little-endian)
+    int BlockAlign() const { return channels * bits / 8; }
+};
+
+class AviWriter {
+  public:
+    // Creates `path` (or, with `reuse`, rewrites it in place, keeping its allocated space until
+    // Finish trims it). Null with `error` set; nothing is left behind then.
+    static std::unique_ptr<AviWriter> Create(const std::string& path, const VideoSpec& video,
+                                             const std::optional<PcmSpec>& audio, bool reuse,
+                                             CaptureError& error);
+    ~AviWriter(); // finishes a file not finished yet
+
+    bool WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error);
+    // Whole sample frames of the stream's PCM format.
+    bool WriteAudio(const std::uint8_t* data, std::size_t bytes, CaptureError& error);
+    // Drains the encoder, writes the index and trims the file; the file is complete afterwards.
+    bool Finish(CaptureError& error);
+
+    std::int64_t VideoPackets() const { return videoPackets_; }
+    std::int64_t AudioSamples() const { return audioSamples_; }
+    const std::string& Path() const { return path_; }
+
+  private:
+    AviWriter() = default;
+    static int WritePacketCb(void* opaque, std::uint8_t* buf, int size);
+    static std::int64_t SeekCb(void* opaque, std::int64_t offset, int whence);
+    bool WritePacket(AVPacket* pkt, int stream, AVRational from);
+    CaptureError WriteError() const;
+    void CloseFile();
+
+    std::string path_;
+    int fd_ = -1;
+    std::int64_t pos_ = 0;
+    std::int64_t end_ = 0; // the furthest byte written
+    int lastErrno_ = 0;
+    std::unique_ptr<VideoEncoder> encoder_;
+    OutputPtr format_;
+    AVIOContext* io_ = nullptr;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    std::optional<PcmSpec> audio_;
+    PacketPtr audioPacket_;
+    std::int64_t videoPackets_ = 0;
+    std::int64_t audioSamples_ = 0;
+    bool finished_ = false;
+    bool failed_ = false;
+};
+
+// The error for a file that cannot be created: its path and the system's reason.
+CaptureError FileOpenError(int id, const std::string& path, int err);
+
+} // namespace glimra::vfw::engine

@@ -1,0 +1,204 @@
+#include "vfw/engine_session.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace glimra::vfw::engine {
+
+namespace {
+
+std::int64_t NowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::int64_t kNoLimit = INT64_MAX;
+// How long a stopped capture waits for audio still on its way from the device.
+constexpr std::int64_t kAudioGraceMicros = 1'000'000;
+
+} // namespace
+
+Session::Session(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
+                 std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio)
+    : feed_(feed), request_(request), counters_(counters), writer_(std::move(writer)),
+      audio_(std::move(audio)) {
+    periodUs_ = request.setup.dwRequestMicroSecPerFrame;
+    counters_.frames = 0;
+    counters_.dropped = 0;
+    counters_.waveSamples = 0;
+    counters_.elapsedMs = 0;
+    counters_.capturing = false;
+}
+
+Session::~Session() {
+    stop_ = true;
+    Join();
+    if (!started_) Finish(false, 0);
+}
+
+void Session::Report(CaptureError error) {
+    std::lock_guard lock(errorsMutex_);
+    errors_.push_back(std::move(error));
+}
+
+std::vector<CaptureError> Session::TakeErrors() {
+    std::lock_guard lock(errorsMutex_);
+    return std::exchange(errors_, {});
+}
+
+void Session::UpdateElapsed() {
+    counters_.elapsedMs = static_cast<DWORD>((NowMicros() - startMicros_) / 1000);
+}
+
+void Session::RunHere(const std::function<bool()>& pump) {
+    if (started_) return;
+    started_ = true;
+    running_ = true;
+    Run(&pump);
+}
+
+void Session::RunOnThread() {
+    if (started_) return;
+    started_ = true;
+    running_ = true;
+    worker_ = std::thread([this] { Run(nullptr); });
+}
+
+void Session::Join() {
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+bool Session::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
+    if (!writer_) return true;
+    CaptureError error;
+    if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
+    Report(std::move(error));
+    return false;
+}
+
+bool Session::PumpAudio(std::int64_t upTo) {
+    if (!audio_) return true;
+    audio_->Take(audioBuffer_);
+    const int block = audio_->Format().BlockAlign();
+    std::int64_t have = std::int64_t(audioBuffer_.size()) / block;
+    std::int64_t n =
+        upTo >= 0 ? std::min(have, std::max<std::int64_t>(0, upTo - audioSamples_)) : have;
+    if (n <= 0) return true;
+    if (writer_) {
+        CaptureError error;
+        if (!writer_->WriteAudio(audioBuffer_.data(), std::size_t(n) * block, error)) {
+            Report(std::move(error));
+            return false;
+        }
+    }
+    audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(n) * block);
+    audioSamples_ += n;
+    counters_.waveSamples = static_cast<DWORD>(audioSamples_);
+    return true;
+}
+
+void Session::FinishAudio(std::int64_t videoSlots) {
+    if (!audio_) return;
+    const std::int64_t target = videoSlots * periodUs_ * audio_->Format().rate / 1'000'000;
+    const std::int64_t deadline = NowMicros() + kAudioGraceMicros;
+    while (PumpAudio(target) && audioSamples_ < target && NowMicros() < deadline &&
+           audio_->Failure().empty() && !abort_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void Session::Finish(bool aborted, std::int64_t videoSlots) {
+    if (!aborted) FinishAudio(videoSlots);
+    audio_.reset();
+    if (writer_) {
+        CaptureError error;
+        if (!writer_->Finish(error)) Report(std::move(error));
+        writer_.reset();
+    }
+    const DWORD frames = counters_.frames, dropped = counters_.dropped;
+    const UINT limit = request_.setup.wPercentDropForError;
+    if (frames > 0 && std::uint64_t(dropped) * 100 > std::uint64_t(limit) * frames) {
+        const unsigned hundredths = unsigned(std::uint64_t(dropped) * 10000 / frames);
+        char pct[32];
+        std::snprintf(pct, sizeof pct, "%u.%02u%%", hundredths / 100, hundredths % 100);
+        Report({IDS_CAP_STAT_FRAMESDROPPED, "Dropped " + std::to_string(dropped) + " of " +
+                                                std::to_string(frames) + " frames (" + pct +
+                                                ") during capture."});
+    }
+}
+
+void Session::Run(const std::function<bool()>* pump) {
+    startMicros_ = NowMicros();
+    counters_.capturing = true;
+    const CAPTUREPARMS& setup = request_.setup;
+    std::int64_t limitSlots = kNoLimit;
+    std::int64_t limitMicros = kNoLimit;
+    if (setup.fLimitEnabled) {
+        limitMicros = std::int64_t(setup.wTimeLimit) * 1'000'000;
+        limitSlots = std::llround(double(limitMicros) / double(periodUs_));
+    }
+    std::int64_t last = -1;
+    if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
+    std::int64_t origin = -1;
+    std::int64_t next = 0; // the next slot of the file's timeline
+    bool aborted = false;
+    bool audioFailed = false;
+    for (;;) {
+        if (abort_) {
+            aborted = true;
+            break;
+        }
+        if (stop_ || next >= limitSlots) break;
+        if (pump && !(*pump)()) break;
+        // A source that stops delivering must not hold a time-limited capture forever.
+        if (limitMicros != kNoLimit &&
+            NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_)
+            break;
+        auto frame = feed_.WaitNewer(last, std::chrono::milliseconds(pump ? 20 : 50));
+        UpdateElapsed();
+        if (!frame) {
+            if (std::string why = feed_.Failure(); !why.empty()) {
+                Report({IDS_CAP_DRIVER_ERROR, "The video source failed: " + why});
+                break;
+            }
+            continue;
+        }
+        last = frame->number;
+        if (origin < 0) {
+            origin = frame->steadyMicros;
+            if (audio_) audio_->Discard(); // audio starts with the first frame
+        }
+        // The slot the frame's arrival falls into; frames from a faster source that fall
+        // behind the timeline are skipped, slots no frame arrived for are dropped.
+        const std::int64_t due =
+            std::llround(double(frame->steadyMicros - origin) / double(periodUs_));
+        if (due < next - 1) continue;
+        const std::int64_t slot = std::max(due, next);
+        if (slot >= limitSlots) break;
+        if (!WriteFrame(*frame, slot)) {
+            aborted = true; // the file keeps what was written before the failure
+            break;
+        }
+        counters_.dropped = static_cast<DWORD>(counters_.dropped + (slot - next));
+        next = slot + 1;
+        counters_.frames = static_cast<DWORD>(next);
+        if (!PumpAudio(next * periodUs_ * (audio_ ? audio_->Format().rate : 0) / 1'000'000)) {
+            aborted = true;
+            break;
+        }
+        if (audio_ && !audioFailed) {
+            if (std::string why = audio_->Failure(); !why.empty()) {
+                audioFailed = true;
+                Report({IDS_CAP_AUDIO_DROP_ERROR, why});
+            }
+        }
+    }
+    Finish(aborted, next);
+    UpdateElapsed();
+    counters_.capturing = false;
+    running_ = false;
+}
+
+} // namespace glimra::vfw::engine

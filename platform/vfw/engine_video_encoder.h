@@ -1,0 +1,64 @@
+// Turns source frames into the video packets of a capture file: uncompressed bottom-up DIB
+// rows, or the output of an FFmpeg encoder. Internal to platform/vfw.
+#pragma once
+
+#include "vfw/capture_engine.h"
+#include "vfw/engine_av.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace glimra::vfw::engine {
+
+struct VideoSpec {
+    int width = 0;
+    int height = 0;
+    AVPixelFormat sourceFormat = AV_PIX_FMT_BGR24;
+    AVRational slot{66667, 1000000}; // the duration of one frame slot, as a time base
+    VideoCodecChoice codec;
+};
+
+class VideoEncoder {
+  public:
+    using PacketSink = std::function<bool(AVPacket*)>;
+    // Null with `error` (IDS_CAP_COMPRESSOR_ERROR) when the codec cannot be set up.
+    static std::unique_ptr<VideoEncoder> Create(const VideoSpec& spec, CaptureError& error);
+    ~VideoEncoder();
+
+    // Codec parameters of the stream the packets belong to.
+    void FillParameters(AVCodecParameters* par) const;
+    AVRational TimeBase() const { return spec_.slot; }
+    // Encodes `frame` into slot `slot`; every packet ready goes to `sink` (false from the sink
+    // stops and fails the call without a compressor error).
+    bool Encode(const AVFrame& frame, std::int64_t slot, const PacketSink& sink,
+                CaptureError& error);
+    // Drains the frames an encoder still holds.
+    bool Flush(const PacketSink& sink, CaptureError& error);
+
+  private:
+    explicit VideoEncoder(const VideoSpec& spec) : spec_(spec) {}
+    bool EncodeRaw(const AVFrame& frame, std::int64_t slot, const PacketSink& sink,
+                   CaptureError& error);
+    bool Drain(const PacketSink& sink, CaptureError& error);
+    // A frame in the encoder's format, converted from `frame` or referencing it.
+    AVFrame* Prepare(const AVFrame& frame, CaptureError& error);
+    bool Scale(const AVFrame& src, AVFrame* dst, CaptureError& error);
+    AVFrame* WritableFrame();
+    // Motion JPEG takes full-range YUV.
+    bool FullRange() const { return ctx_ && ctx_->color_range == AVCOL_RANGE_JPEG; }
+
+    VideoSpec spec_;
+    AVPixelFormat target_ = AV_PIX_FMT_BGR24;
+    CodecContextPtr ctx_;        // null for uncompressed frames
+    PacketPtr packet_;           // reused for every frame
+    FramePtr input_;             // the frame handed to the encoder
+    FramePtr flipped_;           // a view of a source frame upside down
+    std::vector<FramePtr> pool_; // conversion targets, reused once the encoder lets go
+    SwsPtr sws_;
+    int swsWidth_ = 0, swsHeight_ = 0;
+    AVPixelFormat swsFormat_ = AV_PIX_FMT_NONE;
+    int dibStride_ = 0;
+};
+
+} // namespace glimra::vfw::engine
