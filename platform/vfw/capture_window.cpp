@@ -1,0 +1,239 @@
+#include "vfw/capture_window.h"
+
+#include "vfw/capture_input.h"
+#include "vfw/frame_convert.h"
+#include "vfw/preview_widget.h"
+#include "vfw/records.h"
+#include "vfw/scripted_state.h"
+#include "vfw/trace.h"
+#include "win/qt_bridge.h"
+
+#include <QTimer>
+
+#include <cstring>
+
+namespace glimra::vfw {
+
+CaptureWindow::CaptureWindow()
+    : converter_(std::make_unique<FrameConverter>()), setup_(DefaultCaptureParms()),
+      audio_(DefaultAudioFormat()) {}
+
+CaptureWindow::~CaptureWindow() {
+    Teardown();
+    if (timer_) {
+        // The window may go while its timer's signal is being delivered.
+        timer_->disconnect();
+        timer_.release()->deleteLater();
+    }
+}
+
+HWND CaptureWindow::Create(const char* name, DWORD style, int x, int y, int width, int height,
+                           HWND parent) {
+    win::EnsureApplication();
+    auto* self = new CaptureWindow();
+    auto* widget = new PreviewWidget();
+    self->widget_ = widget;
+    const HWND hwnd = win::CreateWindowForWidget(
+        0, name ? name : "", style, x, y, width, height, parent,
+        [self](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+            return self->Proc(h, msg, wParam, lParam);
+        },
+        widget);
+    if (!hwnd) {
+        delete self;
+        return 0;
+    }
+    self->hwnd_ = hwnd;
+    TraceCaptureWindow(hwnd);
+    return hwnd;
+}
+
+LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd_) hwnd_ = hwnd; // WM_CREATE comes before CreateWindowForWidget returns
+    ++depth_;
+    LRESULT result;
+    if (msg >= WM_CAP_START && msg <= WM_CAP_END) {
+        result = Dispatch(msg, wParam, lParam);
+    } else {
+        if (msg == WM_DESTROY) Teardown();
+        if (msg == WM_NCDESTROY) destroyed_ = true;
+        result = DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    if (--depth_ == 0 && destroyed_) delete this;
+    return result;
+}
+
+void CaptureWindow::Teardown() {
+    if (timer_) timer_->stop();
+    if (session_) {
+        session_->Stop();
+        session_->Join();
+        session_.reset();
+        counters_.capturing = false;
+    }
+    singleFrame_.reset();
+    inputFilter_.reset();
+    connection_.reset();
+    errorCallback_ = nullptr;
+    statusCallback_ = nullptr;
+    yieldCallback_ = nullptr;
+}
+
+std::shared_ptr<ScriptedDriver> CaptureWindow::ScriptedFor() const {
+    if (connection_) return connection_->scripted;
+    return CurrentScriptedDriver();
+}
+
+bool CaptureWindow::Capturing() const {
+    return counters_.capturing.load() || session_;
+}
+
+void CaptureWindow::ReportError(int id, const std::string& text) {
+    lastError_ = static_cast<DWORD>(id);
+    if (errorCallback_) errorCallback_(hwnd_, id, text.c_str());
+}
+
+void CaptureWindow::ReportStatus(int id, const std::string& text) {
+    if (statusCallback_) statusCallback_(hwnd_, id, text.c_str());
+}
+
+LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (auto scripted = ScriptedFor()) {
+        if (auto it = scripted->failures.find(msg); it != scripted->failures.end()) {
+            const ScriptedFailure failure = it->second; // the callback may change the script
+            ReportError(failure.id, failure.text);
+            return FALSE;
+        }
+    }
+    switch (msg) {
+    case WM_CAP_GET_CAPSTREAMPTR:
+        return 0; // there is no stream object to hand out
+    case WM_CAP_SET_CALLBACK_ERROR:
+        if (Capturing()) return FALSE;
+        errorCallback_ = reinterpret_cast<CAPERRORCALLBACKA>(lParam);
+        return TRUE;
+    case WM_CAP_SET_CALLBACK_STATUS:
+        if (Capturing()) return FALSE;
+        statusCallback_ = reinterpret_cast<CAPSTATUSCALLBACKA>(lParam);
+        return TRUE;
+    case WM_CAP_SET_CALLBACK_YIELD:
+        if (Capturing()) return FALSE;
+        yieldCallback_ = reinterpret_cast<CAPYIELDCALLBACK>(lParam);
+        return TRUE;
+    case WM_CAP_SET_CALLBACK_FRAME:
+    case WM_CAP_SET_CALLBACK_VIDEOSTREAM:
+    case WM_CAP_SET_CALLBACK_WAVESTREAM:
+        // Kept for the sender's sake; their callbacks take frame headers this window does not
+        // produce, so they are never called.
+        if (Capturing()) return FALSE;
+        (msg == WM_CAP_SET_CALLBACK_FRAME         ? frameCallback_
+         : msg == WM_CAP_SET_CALLBACK_VIDEOSTREAM ? videoStreamCallback_
+                                                  : waveStreamCallback_) = lParam;
+        return TRUE;
+    case WM_CAP_GET_USER_DATA:
+        return userData_;
+    case WM_CAP_SET_USER_DATA:
+        if (Capturing()) return FALSE;
+        userData_ = lParam;
+        return TRUE;
+    case WM_CAP_DRIVER_CONNECT:
+        return Connect(wParam);
+    case WM_CAP_DRIVER_DISCONNECT:
+        return Disconnect();
+    case WM_CAP_DRIVER_GET_NAME:
+    case WM_CAP_DRIVER_GET_VERSION:
+        return GetDriverText(msg, wParam, lParam);
+    case WM_CAP_DRIVER_GET_CAPS:
+        return GetDriverCaps(wParam, lParam);
+    case WM_CAP_FILE_SET_CAPTURE_FILE:
+        return SetCaptureFile(lParam);
+    case WM_CAP_FILE_GET_CAPTURE_FILE:
+        return GetCaptureFile(wParam, lParam);
+    case WM_CAP_FILE_ALLOCATE:
+        return AllocateFile(lParam);
+    case WM_CAP_FILE_SAVEAS:
+        return SaveAs(lParam);
+    case WM_CAP_FILE_SET_INFOCHUNK:
+        return FALSE; // info chunks are not written into capture files
+    case WM_CAP_FILE_SAVEDIB:
+        return SaveDib(lParam);
+    case WM_CAP_EDIT_COPY:
+        return EditCopy();
+    case WM_CAP_SET_AUDIOFORMAT:
+        return SetAudioFormat(wParam, lParam);
+    case WM_CAP_GET_AUDIOFORMAT:
+        return GetAudioFormat(wParam, lParam);
+    case WM_CAP_DLG_VIDEOFORMAT:
+        return FormatDialog();
+    case WM_CAP_DLG_VIDEOSOURCE:
+        return SourceDialog();
+    case WM_CAP_DLG_VIDEODISPLAY:
+        return DisplayDialog();
+    case WM_CAP_DLG_VIDEOCOMPRESSION:
+        return CompressionDialog();
+    case WM_CAP_GET_VIDEOFORMAT:
+        return GetVideoFormat(wParam, lParam);
+    case WM_CAP_SET_VIDEOFORMAT:
+        return SetVideoFormat(wParam, lParam);
+    case WM_CAP_SET_PREVIEW:
+        return SetPreview(wParam != 0);
+    case WM_CAP_SET_OVERLAY:
+        return SetOverlay(wParam != 0);
+    case WM_CAP_SET_PREVIEWRATE:
+        return SetPreviewRate(wParam);
+    case WM_CAP_SET_SCALE:
+        scale_ = wParam != 0;
+        if (widget_) widget_->SetScale(scale_);
+        return TRUE;
+    case WM_CAP_GET_STATUS:
+        return GetStatus(wParam, lParam);
+    case WM_CAP_SET_SCROLL: {
+        if (!lParam) return FALSE;
+        std::memcpy(&scroll_, reinterpret_cast<const void*>(lParam), sizeof scroll_);
+        if (widget_) widget_->SetScroll(QPoint(scroll_.x, scroll_.y));
+        return TRUE;
+    }
+    case WM_CAP_GRAB_FRAME:
+        return GrabFrame(true);
+    case WM_CAP_GRAB_FRAME_NOSTOP:
+        return GrabFrame(false);
+    case WM_CAP_SEQUENCE:
+        return Sequence(true);
+    case WM_CAP_SEQUENCE_NOFILE:
+        return Sequence(false);
+    case WM_CAP_SET_SEQUENCE_SETUP:
+        return SetSequenceSetup(wParam, lParam);
+    case WM_CAP_GET_SEQUENCE_SETUP:
+        return GetSequenceSetup(wParam, lParam);
+    case WM_CAP_SET_MCI_DEVICE:
+    case WM_CAP_GET_MCI_DEVICE:
+        return FALSE; // no MCI devices (VCRs, laserdiscs) on this system
+    case WM_CAP_STOP:
+        return StopCapture(false);
+    case WM_CAP_ABORT:
+        return StopCapture(true);
+    case WM_CAP_SINGLE_FRAME_OPEN:
+        return SingleFrameOpen();
+    case WM_CAP_SINGLE_FRAME_CLOSE:
+        return SingleFrameClose();
+    case WM_CAP_SINGLE_FRAME:
+        return SingleFrame();
+    case WM_CAP_PAL_OPEN:
+    case WM_CAP_PAL_SAVE:
+    case WM_CAP_PAL_PASTE:
+        return FALSE; // palette files and pasted palettes are not supported
+    case WM_CAP_PAL_AUTOCREATE:
+        return PaletteAuto(wParam, lParam);
+    case WM_CAP_PAL_MANUALCREATE:
+        return PaletteManual(wParam, lParam);
+    default:
+        return 0;
+    }
+}
+
+} // namespace glimra::vfw
+
+HWND capCreateCaptureWindowA(const char* windowName, DWORD style, int x, int y, int width,
+                             int height, HWND parent, int /*id*/) {
+    return glimra::vfw::CaptureWindow::Create(windowName, style, x, y, width, height, parent);
+}

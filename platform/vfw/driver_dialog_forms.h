@@ -1,0 +1,24 @@
+// The driver's dialogs as forms: each asks and returns the choice, or nullopt for Cancel.
+// Internal to platform/vfw.
+#pragma once
+
+#include "vfw/capture_engine.h"
+#include "vfw/video_feed.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimra::vfw {
+
+// Object names tests find the controls by: "frameSize" and "pixelFormat" (Format), "source"
+// (Source), "codec" and "quality" (Compression).
+std::optional<VideoFormat> AskVideoFormat(const std::vector<VideoFormat>& offered,
+                                          const VideoFormat& current);
+std::optional<std::string> AskVideoSource(const std::vector<SourceInfo>& sources,
+                                          const std::string& current);
+std::optional<VideoCodecChoice> AskCompression(const std::vector<CodecInfo>& codecs,
+                                               const VideoCodecChoice& current);
+void ShowDisplayDialog();
+
+} // namespace glimra::vfw

@@ -1,0 +1,34 @@
+#include "vfw/driver_dialogs.h"
+
+#include "win/winapi.h"
+
+namespace glimra::vfw {
+
+namespace {
+std::function<void(QDialog&)>& Hook() {
+    static std::function<void(QDialog&)> hook;
+    return hook;
+}
+} // namespace
+
+void testing::OnDriverDialogShown(std::function<void(QDialog&)> hook) {
+    Hook() = std::move(hook);
+}
+
+int RunDriverDialog(QDialog& dialog) {
+    bool finished = false;
+    int result = QDialog::Rejected;
+    QObject::connect(&dialog, &QDialog::finished, [&](int r) {
+        finished = true;
+        result = r;
+    });
+    dialog.setModal(true);
+    dialog.show();
+    if (auto hook = Hook()) hook(dialog);
+    if (!finished && !RunModalLoop([&] { return finished; }))
+        dialog.reject(); // the quit request ends the dialog as Cancel
+    dialog.hide();
+    return finished ? result : QDialog::Rejected;
+}
+
+} // namespace glimra::vfw

@@ -1,0 +1,37 @@
+#include "vfw/frame_convert.h"
+
+namespace glimra::vfw {
+
+bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, std::uint8_t* data,
+                             int stride) {
+    context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height,
+                                        static_cast<AVPixelFormat>(frame.format), frame.width,
+                                        frame.height, to, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!context_) return false;
+    std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    return true;
+}
+
+QImage FrameConverter::ToImage(const AVFrame& frame) {
+    if (frame.width <= 0 || frame.height <= 0) return {};
+    QImage image(frame.width, frame.height, QImage::Format_RGB888);
+    if (image.isNull() ||
+        !Convert(frame, AV_PIX_FMT_RGB24, image.bits(), static_cast<int>(image.bytesPerLine())))
+        return {};
+    return image;
+}
+
+BgrImage FrameConverter::ToBgr(const AVFrame& frame) {
+    BgrImage out;
+    if (frame.width <= 0 || frame.height <= 0) return out;
+    out.width = frame.width;
+    out.height = frame.height;
+    out.stride = (frame.width * 3 + 3) & ~3;
+    out.pixels.assign(static_cast<std::size_t>(out.stride) * out.height, 0);
+    if (!Convert(frame, AV_PIX_FMT_BGR24, out.pixels.data(), out.stride)) out.pixels.clear();
+    return out;
+}
+
+} // namespace glimra::vfw

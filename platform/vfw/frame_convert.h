@@ -1,0 +1,32 @@
+// Source frames into the pixel layouts the window needs. Internal to platform/vfw.
+#pragma once
+
+#include "vfw/ffmpeg_handles.h"
+#include "vfw/video_feed.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace glimra::vfw {
+
+// BGR24 rows, top-down, `stride` bytes each (padded to 4, as a DIB's rows are).
+struct BgrImage {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+class FrameConverter {
+  public:
+    QImage ToImage(const AVFrame& frame); // RGB888; null when the frame cannot be converted
+    BgrImage ToBgr(const AVFrame& frame); // empty pixels when it cannot be converted
+
+  private:
+    bool Convert(const AVFrame& frame, AVPixelFormat to, std::uint8_t* data, int stride);
+    SwsPtr context_;
+};
+
+} // namespace glimra::vfw

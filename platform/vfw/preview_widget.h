@@ -1,0 +1,32 @@
+// The capture window's client area: the current frame, scaled to the window or at image size,
+// and a capture's progress over it. Internal to platform/vfw.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+namespace glimra::vfw {
+
+class PreviewWidget : public QWidget {
+  public:
+    PreviewWidget();
+    void SetImage(QImage image);
+    void SetScale(bool scale);
+    void SetScroll(QPoint scroll);
+    // Lines shown over the frame while a capture runs; empty for none.
+    void SetProgress(const QString& text);
+    const QImage& Image() const { return image_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QImage image_;
+    bool scale_ = false;
+    QPoint scroll_;
+    QString progress_;
+};
+
+} // namespace glimra::vfw

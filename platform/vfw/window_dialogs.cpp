@@ -1,0 +1,51 @@
+// The driver's dialogs: Format, Source, Display and Compression.
+#include "vfw/capture_window.h"
+
+#include "vfw/driver_dialog_forms.h"
+#include "vfw/video_sources.h"
+
+namespace glimra::vfw {
+
+LRESULT CaptureWindow::FormatDialog() {
+    if (!connection_ || Capturing()) return FALSE;
+    const VideoFormat current = CurrentFormat();
+    const auto offered =
+        HasFrames() ? connection_->feed->OfferedFormats() : PatternFormats(current.frameRate);
+    const auto chosen = AskVideoFormat(offered, current);
+    if (destroyed_ || !connection_) return FALSE;
+    if (!chosen) return TRUE; // Cancel keeps the format; the dialog itself went well
+    if (chosen->width == current.width && chosen->height == current.height &&
+        chosen->pixelFormat == current.pixelFormat)
+        return TRUE;
+    wantFormat_ = *chosen;
+    return ChangeSource(HasFrames() ? connection_->sourceId : std::string(), *chosen) ? TRUE
+                                                                                      : FALSE;
+}
+
+LRESULT CaptureWindow::SourceDialog() {
+    if (!connection_ || Capturing()) return FALSE;
+    const std::string current = HasFrames() ? connection_->sourceId : "testpattern";
+    const auto chosen = AskVideoSource(ListVideoSources(), current);
+    if (destroyed_ || !connection_) return FALSE;
+    if (!chosen || *chosen == current || !HasFrames() || connection_->scripted) return TRUE;
+    if (!ChangeSource(*chosen, CurrentFormat())) return FALSE;
+    chosenSource_ = *chosen;
+    return TRUE;
+}
+
+LRESULT CaptureWindow::DisplayDialog() {
+    if (!connection_ || !(connection_->scripted && connection_->scripted->overlayInUse))
+        return FALSE; // only a source with overlay has display settings
+    ShowDisplayDialog();
+    return TRUE;
+}
+
+LRESULT CaptureWindow::CompressionDialog() {
+    if (!connection_ || Capturing()) return FALSE;
+    // The capture engine's codec list replaces this one once the engine is in the build.
+    const std::vector<CodecInfo> codecs{{"rawvideo", "Uncompressed frames", false}};
+    if (auto chosen = AskCompression(codecs, codec_)) codec_ = *chosen;
+    return destroyed_ ? FALSE : TRUE;
+}
+
+} // namespace glimra::vfw
