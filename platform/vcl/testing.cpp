@@ -151,7 +151,13 @@ void Focus(TWinControl& control) {
     QApplication::processEvents();
 }
 
-TWinControl* FocusedControl() { return vcl::ControlOfWidget(QApplication::focusWidget()); }
+TWinControl* FocusedControl() {
+    QWidget* focus = QApplication::focusWidget();
+    // Before the platform has activated the window, its focus widget is the one it will get.
+    if (!focus)
+        if (QWidget* window = QApplication::activeModalWidget()) focus = window->focusWidget();
+    return focus ? vcl::ControlOfWidget(focus) : nullptr;
+}
 
 void PressKey(UINT virtualKey) {
     QString text;
