@@ -27,7 +27,10 @@ void RegisterStoredForm(const std::string& className, const std::string& text,
 // created (owner: root) in stored order, given its parent (the container it is nested in), its
 // stored values applied one by one in stored order through their writers, its events bound to
 // the root's handlers by name, and the root's field of its name filled. Every value of one
-// component is applied before the next is created. Throws EStoredFormError (nothing skipped).
+// component is applied before the next is created. References to components by name
+// (ActiveControl = OKButton) are resolved once all exist. The root and its components read
+// Loading() true until the end; then Loaded() runs on each, the root first, in creation order.
+// Throws EStoredFormError (nothing skipped); components made before the error stay with root.
 void LoadStoredForm(TComponent& root, const std::string& text, const std::string& formName);
 
 // Loads the stored form registered for root.ClassName().
