@@ -162,6 +162,7 @@ void TWinControl::CreateHandle() {
     if (parent_) parent_->Handle();
     if (handle_) return;
     glimra::win::EnsureApplication();
+    EnsureClassicLook();
     CreateWnd();
     if (!handle_) return;
     RegisterControlWindow(handle_, this);

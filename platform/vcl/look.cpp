@@ -1,7 +1,9 @@
 // Colours and fonts of the design mapped onto Qt's.
 #include "vcl/vcl_qt.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QStyleFactory>
 #include <QPalette>
 #include <cmath>
 
@@ -69,6 +71,15 @@ QFont ToQFont(const TFont& font) {
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
+}
+
+void EnsureClassicLook() {
+    static bool done = false;
+    if (done || !qApp) return;
+    done = true;
+    // The designs were drawn for the classic 3D controls; a user's style override wins.
+    if (!qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE")) return;
+    if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
 }
 
 void DetachWidget(QWidget* widget) {

@@ -18,7 +18,6 @@ SpinEditWidget::SpinEditWidget(TSpinEdit* spinEdit)
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::ArrowCursor);
-        b->setIconSize(QSize(7, 4));
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);

@@ -30,6 +30,9 @@ TForm* ParentForm(TControl* control);
 // has the focus.
 void RouteDialogKeys(QWidget* widget);
 
+// Sets the classic widget style once the Qt application exists.
+void EnsureClassicLook();
+
 // Cuts a content widget off from its control when the window goes: no signal, event or paint
 // of it reaches the control afterwards (Qt may delete the widget later).
 void DetachWidget(QWidget* widget);
