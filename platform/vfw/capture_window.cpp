@@ -1,6 +1,7 @@
 #include "vfw/capture_window.h"
 
 #include "vfw/capture_input.h"
+#include "vfw/failing_feed.h"
 #include "vfw/frame_convert.h"
 #include "vfw/preview_widget.h"
 #include "vfw/records.h"

@@ -22,6 +22,7 @@ namespace glimra::vfw {
 
 class PreviewWidget;
 class CaptureInputFilter;
+class FailingFeed;
 
 using CAPYIELDCALLBACK = LRESULT (*)(HWND hwnd);
 
@@ -107,6 +108,7 @@ class CaptureWindow {
     void DeliverCaptureErrors();
     void FinishCapture();
     void UpdateProgress();
+    void MatchCaptureRate();
 
     // window_dialogs.cpp
     LRESULT FormatDialog();
@@ -160,6 +162,12 @@ class CaptureWindow {
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<SingleFrameFile> singleFrame_;
     std::unique_ptr<CaptureInputFilter> inputFilter_;
+    std::unique_ptr<FailingFeed> failingFeed_;
+    ScriptedFailure scriptedFailure_{};
+    bool runningHere_ = false;       // a capture runs inside its message, on this stack
+    bool pendingDisconnect_ = false; // asked for while it did
+    std::int64_t lastSingleFrame_ = -1;
+    std::string preallocatedPath_;
     bool capturedOnce_ = false;
     DWORD scriptedElapsed_ = 0;
 };

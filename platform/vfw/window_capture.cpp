@@ -1,14 +1,62 @@
-// Sequence and single-frame capture, handed to the capture engine.
+// Sequence and single-frame capture, run by the capture engine on the window's feed.
 #include "vfw/capture_window.h"
 
 #include "vfw/capture_input.h"
+#include "vfw/driver_dialogs.h"
+#include "vfw/failing_feed.h"
+#include "vfw/file_names.h"
 #include "vfw/preview_widget.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
 
 namespace glimra::vfw {
 
+namespace {
+
+std::string AudioSourceSetting() {
+    const char* source = std::getenv("GLIMRA_AUDIO_SOURCE");
+    return source ? source : "";
+}
+
+bool ConfirmCapture() {
+    QDialog dialog;
+    dialog.setWindowTitle("Capture");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("Select OK to start capturing video.", &dialog));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return RunDriverDialog(dialog) == QDialog::Accepted;
+}
+
+} // namespace
+
+void CaptureWindow::MatchCaptureRate() {
+    const VideoFormat format = connection_->feed->Format();
+    const std::string& source = connection_->sourceId;
+    if (source != "testpattern" && source != "screen")
+        return; // a camera keeps the rate it delivers; the engine drops or skips to fit
+    AVRational wanted{1'000'000, static_cast<int>(setup_.dwRequestMicroSecPerFrame)};
+    av_reduce(&wanted.num, &wanted.den, wanted.num, wanted.den, 1'000'000);
+    const double have = av_q2d(format.frameRate), want = av_q2d(wanted);
+    if (std::abs(have - want) <= want * 0.001) return;
+    VideoFormat next = format;
+    next.frameRate = wanted;
+    ChangeSource(source, next);
+}
+
 LRESULT CaptureWindow::Sequence(bool toFile) {
     if (!connection_ || Capturing() || singleFrame_) return FALSE;
-    (void)toFile;
     if (!HasFrames()) { // a scripted driver without frames: a capture of no frames
         counters_.frames = 0;
         counters_.dropped = 0;
@@ -17,9 +65,58 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
         capturedOnce_ = true;
         return TRUE;
     }
-    // Sequence capture belongs to the capture engine, which is not in the build yet.
-    ReportError(IDS_CAP_AVI_INIT_ERROR, "Sequence capture is not available yet.");
-    return FALSE;
+    MatchCaptureRate();
+    if (!connection_ || !connection_->feed) return FALSE;
+    if (setup_.fMakeUserHitOKToCapture && (!ConfirmCapture() || destroyed_ || !connection_))
+        return FALSE;
+
+    CaptureRequest request;
+    request.setup = setup_;
+    request.path = toFile ? MapFileName(captureFile_) : std::string();
+    request.audioFormat = audio_;
+    request.audioSource = AudioSourceSetting();
+    request.codec = codec_;
+    request.preallocatedBytes = toFile && request.path == preallocatedPath_ ? preallocated_ : 0;
+
+    VideoFeed* feed = connection_->feed.get();
+    failingFeed_.reset();
+    if (connection_->scripted && connection_->scripted->failDuringCapture) {
+        const auto& [frames, failure] = *connection_->scripted->failDuringCapture;
+        failingFeed_ = std::make_unique<FailingFeed>(*feed, frames, failure.text);
+        scriptedFailure_ = failure;
+        feed = failingFeed_.get();
+    }
+    CaptureError error{};
+    session_ = StartCapture(*feed, request, counters_, error);
+    if (!session_) {
+        failingFeed_.reset();
+        ReportError(error.id, error.text);
+        return FALSE;
+    }
+    capturedOnce_ = true;
+    ReportStatus(IDS_CAP_STAT_CAP_INIT, "Capture start");
+    if (setup_.fYield) {
+        inputFilter_ = std::make_unique<CaptureInputFilter>(setup_, false);
+        session_->RunOnThread();
+        UpdateProgress();
+        return TRUE;
+    }
+    inputFilter_ = std::make_unique<CaptureInputFilter>(setup_, true);
+    runningHere_ = true;
+    UpdateProgress();
+    session_->RunHere([this] {
+        ProcessPendingMessages(); // paints the preview and the progress, takes abort keys
+        if (destroyed_ || !session_ || (inputFilter_ && inputFilter_->AbortRequested()))
+            return false;
+        return !(yieldCallback_ && !yieldCallback_(hwnd_));
+    });
+    runningHere_ = false;
+    FinishCapture();
+    if (pendingDisconnect_) {
+        pendingDisconnect_ = false;
+        Disconnect();
+    }
+    return TRUE;
 }
 
 LRESULT CaptureWindow::StopCapture(bool abort) {
@@ -34,42 +131,94 @@ LRESULT CaptureWindow::StopCapture(bool abort) {
 LRESULT CaptureWindow::SingleFrameOpen() {
     if (!connection_ || Capturing() || singleFrame_) return FALSE;
     if (!HasFrames()) return TRUE;
-    // Single-frame capture belongs to the capture engine, which is not in the build yet.
-    ReportError(IDS_CAP_AVI_INIT_ERROR, "Single-frame capture is not available yet.");
-    return FALSE;
+    CaptureError error{};
+    singleFrame_ =
+        OpenSingleFrameFile(MapFileName(captureFile_), connection_->feed->Format(), codec_, error);
+    if (!singleFrame_) {
+        ReportError(error.id, error.text);
+        return FALSE;
+    }
+    lastSingleFrame_ = -1;
+    counters_.frames = 0;
+    counters_.dropped = 0;
+    counters_.waveSamples = 0;
+    counters_.elapsedMs = 0;
+    capturedOnce_ = true;
+    return TRUE;
 }
 
 LRESULT CaptureWindow::SingleFrame() {
     if (!connection_) return FALSE;
-    return HasFrames() ? FALSE : TRUE;
+    if (!HasFrames()) return TRUE;
+    if (!singleFrame_) return FALSE;
+    auto frame = connection_->feed->WaitNewer(lastSingleFrame_, std::chrono::seconds(3));
+    if (!frame) {
+        const std::string failure = connection_->feed->Failure();
+        ReportError(failure.empty() ? IDS_CAP_NO_FRAME_CAP_ERROR : IDS_CAP_DRIVER_ERROR,
+                    failure.empty() ? "No frame arrived from the video source within 3 seconds."
+                                    : failure);
+        return FALSE;
+    }
+    CaptureError error{};
+    if (!singleFrame_->Append(*frame, error)) {
+        ReportError(error.id, error.text);
+        return FALSE;
+    }
+    lastSingleFrame_ = frame->number;
+    counters_.frames = singleFrame_->Frames();
+    ShowFrame(*frame);
+    return TRUE;
 }
 
 LRESULT CaptureWindow::SingleFrameClose() {
     if (!connection_) return FALSE;
-    return HasFrames() ? FALSE : TRUE;
+    if (!HasFrames()) return TRUE;
+    if (!singleFrame_) return FALSE;
+    auto file = std::move(singleFrame_);
+    CaptureError error{};
+    if (!file->Close(error)) {
+        ReportError(error.id, error.text);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void CaptureWindow::DeliverCaptureErrors() {
     if (!session_) return;
-    for (const CaptureError& error : session_->TakeErrors())
+    auto errors = session_->TakeErrors();
+    const bool scripted = failingFeed_ && failingFeed_->Triggered();
+    for (CaptureError& error : errors) {
+        if (scripted && error.id == IDS_CAP_DRIVER_ERROR)
+            error = {scriptedFailure_.id, scriptedFailure_.text};
         ReportError(error.id, error.text);
+    }
 }
 
 void CaptureWindow::FinishCapture() {
     if (!session_) return;
+    if (runningHere_) { // the capture's own message ends it
+        session_->Stop();
+        return;
+    }
     session_->Join();
     DeliverCaptureErrors();
     session_.reset();
+    failingFeed_.reset();
+    inputFilter_.reset();
     counters_.capturing = false;
+    if (connection_ && connection_->scripted)
+        counters_.elapsedMs = connection_->scripted->captureElapsedMs;
+    ReportStatus(IDS_CAP_END, "Capture end");
     if (widget_) widget_->SetProgress(QString());
 }
 
 void CaptureWindow::UpdateProgress() {
     if (!widget_) return;
-    widget_->SetProgress(QString("Capturing: %1 frames, %2 dropped, %3 s\nPress Escape to stop")
+    widget_->SetProgress(QString("Capturing: %1 frames, %2 dropped, %3 s\n%4")
                              .arg(counters_.frames.load())
                              .arg(counters_.dropped.load())
-                             .arg(counters_.elapsedMs.load() / 1000.0, 0, 'f', 1));
+                             .arg(counters_.elapsedMs.load() / 1000.0, 0, 'f', 1)
+                             .arg(setup_.fYield ? "Send Stop to end" : "Press Escape to stop"));
 }
 
 } // namespace glimra::vfw

@@ -42,9 +42,7 @@ LRESULT CaptureWindow::DisplayDialog() {
 
 LRESULT CaptureWindow::CompressionDialog() {
     if (!connection_ || Capturing()) return FALSE;
-    // The capture engine's codec list replaces this one once the engine is in the build.
-    const std::vector<CodecInfo> codecs{{"rawvideo", "Uncompressed frames", false}};
-    if (auto chosen = AskCompression(codecs, codec_)) codec_ = *chosen;
+    if (auto chosen = AskCompression(AvailableVideoCodecs(), codec_)) codec_ = *chosen;
     return destroyed_ ? FALSE : TRUE;
 }
 

@@ -168,6 +168,11 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
 
 LRESULT CaptureWindow::Disconnect() {
     if (!connection_) return FALSE;
+    if (runningHere_) { // the capture's message disconnects once the capture has ended
+        session_->Stop();
+        pendingDisconnect_ = true;
+        return TRUE;
+    }
     if (session_) {
         session_->Stop();
         FinishCapture();
@@ -277,6 +282,7 @@ void CaptureWindow::Tick() {
 
 void CaptureWindow::TickNow() {
     if (session_) {
+        if (inputFilter_ && inputFilter_->AbortRequested()) session_->Stop();
         if (!session_->Running())
             FinishCapture();
         else {

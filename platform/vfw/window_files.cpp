@@ -58,10 +58,15 @@ LRESULT CaptureWindow::AllocateFile(LPARAM bytes) {
         preallocated_ = static_cast<std::uint64_t>(bytes);
         return TRUE;
     }
-    // Preallocation belongs to the capture engine, which is not in the build yet.
-    ReportError(IDS_CAP_SETFILESIZE, "Preallocating the capture file " + Describe(captureFile_) +
-                                         " is not available yet.");
-    return FALSE;
+    const std::string path = MapFileName(captureFile_);
+    CaptureError error{};
+    if (!PreallocateCaptureFile(path, static_cast<std::uint64_t>(bytes), error)) {
+        ReportError(error.id, error.text);
+        return FALSE;
+    }
+    preallocated_ = static_cast<std::uint64_t>(bytes);
+    preallocatedPath_ = path;
+    return TRUE;
 }
 
 LRESULT CaptureWindow::SaveAs(LPARAM name) {
@@ -69,10 +74,12 @@ LRESULT CaptureWindow::SaveAs(LPARAM name) {
     auto target = ReadName(name, IDS_CAP_CANTOPEN, "the copy of the capture file");
     if (!target) return FALSE;
     if (connection_ && connection_->scripted && !connection_->scripted->realFrames) return TRUE;
-    // Copying belongs to the capture engine, which is not in the build yet.
-    ReportError(IDS_CAP_WRITEERROR, "Copying the capture file " + Describe(captureFile_) + " to " +
-                                        Describe(*target) + " is not available yet.");
-    return FALSE;
+    CaptureError error{};
+    if (!SaveCaptureAs(MapFileName(captureFile_), MapFileName(*target), error)) {
+        ReportError(error.id, error.text);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 LRESULT CaptureWindow::SaveDib(LPARAM name) {
