@@ -5,6 +5,8 @@
 #include "win/qt_bridge.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -123,6 +125,17 @@ class FormWindow : public ModalWindow {
         QString text;
         const Qt::Key key = QtKey(virtualKey, text);
         SendKey(FocusWidget(win::ClientWidget(info_.form->Handle())), key, text);
+    }
+    bool Screenshot(const std::string& pngPath) const override {
+        return SaveScreenshot(*info_.form, pngPath);
+    }
+    bool Centred() const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return false;
+        const QRect area = screen->availableGeometry();
+        TForm& f = *info_.form;
+        return std::abs(f.Left() + f.Width() / 2 - area.center().x()) <= 1 &&
+               std::abs(f.Top() + f.Height() / 2 - area.center().y()) <= 1;
     }
     void CloseBox() override {
         if (QWidget* frame = win::FrameWidget(info_.form->Handle())) frame->close();

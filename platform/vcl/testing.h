@@ -23,6 +23,8 @@ class ModalWindow {
     virtual void Click(const std::string& buttonCaption) = 0; // presses the button as the user would
     virtual void PressKey(UINT virtualKey) = 0;           // VK_RETURN or VK_ESCAPE to the focused control
     virtual void CloseBox() = 0;                          // closes it as the title bar's close box does
+    virtual bool Screenshot(const std::string& pngPath) const = 0; // its client area as a PNG file
+    virtual bool Centred() const = 0;                     // whether it stands centred on the screen
 };
 
 // Called once for each modal window (message dialog or ShowModal form), once it is shown, inside

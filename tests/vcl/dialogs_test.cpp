@@ -3,6 +3,7 @@
 #include "vcl/forms.h"
 #include "vcl/testing.h"
 
+#include <QImage>
 #include <gmock/gmock.h>
 
 namespace {
@@ -107,6 +108,39 @@ TEST_F(MessageDlgTest, CaptionsAndButtonsInOrder) {
     EXPECT_THAT(seen.buttons, ElementsAreArray({"&Yes", "&No", "OK", "Cancel"}));
     Show("x", mtWarning, {mbOK}, enter);
     EXPECT_EQ(seen.caption, "Warning");
+}
+
+TEST_F(MessageDlgTest, ShownCentredWithIconTextAndButtons) {
+    bool centred = false, saved = false;
+    t::OnModalShown([&](t::ModalWindow& w) {
+        centred = w.Centred();
+        saved = w.Screenshot("/tmp/vcl_message_dialog.png");
+        w.PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(MessageDlg("Terminate the application?", mtInformation, {mbYes, mbNo}, 0), mrYes);
+    EXPECT_TRUE(centred);
+    ASSERT_TRUE(saved);
+    QImage image("/tmp/vcl_message_dialog.png");
+    ASSERT_FALSE(image.isNull());
+    // The icon stands at the top left, the buttons below the text, centred as a row.
+    auto coloured = [&](QRect r) {
+        int n = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                n += std::abs(c.red() - c.blue()) > 40 || std::abs(c.green() - c.blue()) > 40;
+            }
+        return n;
+    };
+    EXPECT_GT(coloured(QRect(12, 12, 32, 32)), 50) << "the information icon";
+    const int w = image.width(), h = image.height();
+    const int row = 2 * 75 + 6;
+    // The style keeps the outermost pixel of a button for the default button's rim.
+    const QPoint no((w - row) / 2 + 75 + 6 + 1, h - 12 - 25 + 1);
+    EXPECT_EQ(image.pixelColor(no).rgb(), QColor(255, 255, 255).rgb())
+        << "the light top-left edge of the second button";
+    EXPECT_EQ(image.pixelColor(no.x() - 3, no.y() + 10).rgb(), QColor(192, 192, 192).rgb())
+        << "the gap between the buttons";
 }
 
 TEST_F(MessageDlgTest, TheQuitRequestOutlivesTheDialog) {
