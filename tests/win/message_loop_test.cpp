@@ -11,19 +11,31 @@ namespace {
 
 constexpr UINT kTick = WM_USER + 3;
 
+constexpr std::uintptr_t kWatchdog = 999;
+
+// A loop that failed to end would hang the test; the watchdog ends it and the test fails.
 class MessageLoop : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetQuitRequest();
-        hwnd = CreateWindowExA(0, "loop", 0, 0, 0, 10, 10, 0, log.Procedure());
+        hwnd = CreateWindowExA(0, "loop", 0, 0, 0, 10, 10, 0,
+                               log.Procedure([this](HWND, UINT m, WPARAM w, LPARAM) {
+                                   if (m == WM_TIMER && w == kWatchdog) {
+                                       watchdogFired = true;
+                                       PostQuitMessage(-1);
+                                   }
+                               }));
+        SetTimer(hwnd, kWatchdog, 5000);
     }
     void TearDown() override {
+        EXPECT_FALSE(watchdogFired) << "a loop did not end by itself";
         DestroyWindow(hwnd);
         ProcessPendingMessages();
         ResetQuitRequest();
     }
     MessageLog log;
     HWND hwnd = 0;
+    bool watchdogFired = false;
 };
 
 TEST_F(MessageLoop, QuitPostedBeforeTheLoopEndsItWhenItStarts) {
@@ -70,12 +82,12 @@ TEST_F(MessageLoop, QuitEndsEveryNestedModalLoopAndThenTheOuterLoop) {
                 const bool outer = RunModalLoop([&] {
                     if (!kicked) PostMessageA(h, kTick, 2, 0);
                     kicked = true;
-                    return false;
+                    return watchdogFired;
                 });
                 events.push_back(outer ? "outer modal done" : "outer modal quit");
             } else if (m == kTick && w == 2) {
                 PostMessageA(h, kTick, 3, 0);
-                const bool inner = RunModalLoop([] { return false; });
+                const bool inner = RunModalLoop([&] { return watchdogFired; });
                 events.push_back(inner ? "inner modal done" : "inner modal quit");
             } else if (m == kTick && w == 3) {
                 PostQuitMessage(5);
@@ -89,9 +101,27 @@ TEST_F(MessageLoop, QuitEndsEveryNestedModalLoopAndThenTheOuterLoop) {
     EXPECT_FALSE(QuitRequested());
 }
 
+TEST_F(MessageLoop, NestedMessageLoopLeavesTheRequestToTheOuterOne) {
+    std::vector<int> results;
+    const HWND host = CreateWindowExA(0, "", 0, 0, 0, 1, 1, 0,
+                                      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                          if (m == kTick) {
+                                              PostQuitMessage(4);
+                                              results.push_back(RunMessageLoop());
+                                              results.push_back(QuitRequested() ? 1 : 0);
+                                          }
+                                          return DefWindowProcA(h, m, w, l);
+                                      });
+    PostMessageA(host, kTick, 0, 0);
+    results.push_back(RunMessageLoop());
+    DestroyWindow(host);
+    EXPECT_THAT(results, ElementsAre(4, 1, 4));
+    EXPECT_FALSE(QuitRequested());
+}
+
 TEST_F(MessageLoop, ModalLoopEndedByQuitLeavesTheRequestForTheNextLoop) {
     PostQuitMessage(0);
-    EXPECT_FALSE(RunModalLoop([] { return false; }));
+    EXPECT_FALSE(RunModalLoop([&] { return watchdogFired; }));
     EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(RunMessageLoop(), 0);
 }
