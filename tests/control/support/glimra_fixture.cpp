@@ -1,0 +1,71 @@
+#include "support/glimra_fixture.h"
+
+#include "vcl/testing.h"
+#include "vfw/driver_dialogs.h"
+
+namespace glimra::test {
+
+void GlimraFixture::SetUp() {
+    // The module-wide state outlives each test; every test starts from a program's start.
+    CapWnd = 0;
+    ASSERT_EQ(CurrentSetup, nullptr);
+    ASSERT_EQ(CurrentStatus, nullptr);
+    ASSERT_EQ(CurrentAudio, nullptr);
+    ASSERT_EQ(CurrentText, nullptr);
+    glimra::vfw::UseScriptedDriver(driver_);
+    // A driver dialog is cancelled as soon as it shows.
+    glimra::vfw::testing::OnDriverDialogShown([](QDialog& dialog) { dialog.reject(); });
+    form_ = std::make_unique<TForm>(nullptr);
+    form_->SetBounds(0, 0, 640, 480);
+}
+
+void GlimraFixture::TearDown() {
+    form_.reset();
+    glimra::vfw::testing::OnDriverDialogShown({});
+    glimra::vfw::UseScriptedDriver(nullptr);
+    ResetQuitRequest();
+}
+
+TGlimra* GlimraFixture::NewGlimra(const std::string& label) {
+    auto* glimra = new TGlimra(form_.get());
+    glimra->Parent(form_.get());
+    trace_.Watch(*glimra, label);
+    return glimra;
+}
+
+TGlimra* GlimraFixture::ActiveGlimra(bool messages) {
+    TGlimra* glimra = NewGlimra();
+    glimra->Messages(messages);
+    glimra->ActivateWindow(true);
+    trace_.Clear();
+    return glimra;
+}
+
+TGlimra* GlimraFixture::ConnectedGlimra(bool messages) {
+    TGlimra* glimra = ActiveGlimra(messages);
+    glimra->ConnectDriver(true);
+    trace_.Clear();
+    return glimra;
+}
+
+std::string GlimraFixture::SetupOf(HWND capWnd) {
+    SetupBuf setup{};
+    SendMessageA(capWnd, WM_CAP_GET_SEQUENCE_SETUP, sizeof setup,
+                 reinterpret_cast<LPARAM>(&setup));
+    trace_.Clear();
+    return DescribeSetup(&setup);
+}
+
+DialogAnswerer::DialogAnswerer(std::vector<std::string> answers) : answers_(std::move(answers)) {
+    glimra::testing::OnModalShown([this](glimra::testing::ModalWindow& window) {
+        shown_.push_back({window.Caption(), window.Text(), window.Buttons()});
+        if (shown_.size() <= answers_.size())
+            window.Click(answers_[shown_.size() - 1]);
+        else
+            window.CloseBox();
+    });
+}
+
+DialogAnswerer::~DialogAnswerer() { glimra::testing::OnModalShown(nullptr); }
+
+} // namespace glimra::test
