@@ -42,12 +42,12 @@ UINT MouseMessage(QEvent::Type type, Qt::MouseButton button) {
     return WM_NULL;
 }
 
-void ForwardMouse(HWND hwnd, QWidget* widget, QMouseEvent* event) {
+// Events come from the client widget itself, so their positions are client coordinates.
+void ForwardMouse(HWND hwnd, QMouseEvent* event) {
     const UINT msg = event->type() == QEvent::MouseMove
                          ? WM_MOUSEMOVE
                          : MouseMessage(event->type(), event->button());
     if (msg == WM_NULL) return;
-    (void)widget; // events come from the client widget itself, so positions are client ones
     DispatchToWindow(hwnd, msg, MouseKeys(event), PointParam(event->position().toPoint()));
 }
 
@@ -62,14 +62,12 @@ void ForwardKey(HWND hwnd, QKeyEvent* event) {
     }
 }
 
-void FocusChanged(HWND hwnd, bool gained) {
-    if (gained) {
-        if (focusedWindow == hwnd) return;
-        const HWND previous = focusedWindow;
-        focusedWindow = hwnd;
-        DispatchToWindow(previous, WM_KILLFOCUS, hwnd, 0);
-        DispatchToWindow(hwnd, WM_SETFOCUS, previous, 0);
-    }
+void FocusMovedTo(HWND hwnd) {
+    if (focusedWindow == hwnd) return;
+    const HWND previous = focusedWindow;
+    focusedWindow = hwnd;
+    DispatchToWindow(previous, WM_KILLFOCUS, hwnd, 0);
+    DispatchToWindow(hwnd, WM_SETFOCUS, previous, 0);
 }
 
 } // namespace
@@ -111,7 +109,7 @@ HWND TrackedFocus() {
 
 HWND MoveTrackedFocus(HWND hwnd) {
     const HWND previous = TrackedFocus();
-    FocusChanged(hwnd, true);
+    FocusMovedTo(hwnd);
     return previous;
 }
 
@@ -126,13 +124,13 @@ bool ForwardEventToWindow(HWND hwnd, QWidget* widget, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        ForwardMouse(hwnd, widget, static_cast<QMouseEvent*>(event));
+        ForwardMouse(hwnd, static_cast<QMouseEvent*>(event));
         return false;
     case QEvent::KeyPress:
         ForwardKey(hwnd, static_cast<QKeyEvent*>(event));
         return false;
     case QEvent::FocusIn:
-        FocusChanged(hwnd, true);
+        FocusMovedTo(hwnd);
         return false;
     case QEvent::Close:
         DispatchToWindow(hwnd, WM_CLOSE, 0, 0);

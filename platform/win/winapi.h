@@ -194,7 +194,10 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 
 // The size of the non-client area that `style` gives: how much larger the outer rectangle is
-// than the client area, and where the client area starts inside it.
+// than the client area, and where the client area starts inside it. Child windows: a sizing
+// border (WS_THICKFRAME) is 4 px each side, else a dialog frame (WS_DLGFRAME, so also a
+// WS_CAPTION alone) 3 px, else WS_BORDER 1 px; WS_CAPTION adds a 19 px title bar at the top.
+// Top-level windows are decorated by the window manager: all 0.
 struct NonClientMetrics {
     int left, top, right, bottom;
 };
