@@ -1,0 +1,180 @@
+// With the real bridge driver and its test pattern: preview, captures, grabs and files.
+#include "support/glimra_fixture.h"
+#include "support/media_probe.h"
+
+#include "win/qt_bridge.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace glimra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealDriver : public GlimraFixture {
+  protected:
+    void SetUp() override {
+        GlimraFixture::SetUp();
+        glimra::vfw::UseScriptedDriver(nullptr);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("glimra-control-" + std::to_string(getpid()) + "-" + test->name());
+        fs::create_directories(dir_);
+        form_->Show();
+        glimra_ = NewGlimra();
+        glimra_->Messages(true);
+        glimra_->ActivateWindow(true);
+        glimra_->ConnectDriver(true);
+    }
+    void TearDown() override {
+        GlimraFixture::TearDown();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    CAPSTATUS Status() const {
+        CAPSTATUS status{};
+        SendMessageA(CapWnd, WM_CAP_GET_STATUS, sizeof status,
+                     reinterpret_cast<LPARAM>(&status));
+        return status;
+    }
+    // Errors would show a dialog; each is recorded and answered.
+    DialogAnswerer errors_{{"OK", "&No"}};
+    fs::path dir_;
+    TGlimra* glimra_ = nullptr;
+};
+
+QImage Shot(HWND hwnd) {
+    QWidget* widget = glimra::win::ClientWidget(hwnd);
+    return widget ? widget->grab().toImage() : QImage();
+}
+
+TEST_F(RealDriver, PreviewShowsChangingFramesAtTheImageSize) {
+    char name[80] = {};
+    char version[40] = {};
+    ASSERT_TRUE(capGetDriverDescriptionA(0, name, sizeof name, version, sizeof version));
+    EXPECT_EQ(glimra_->Drivername(), name);
+    const CAPSTATUS status = Status();
+    EXPECT_GT(status.uiImageWidth, 0u);
+    EXPECT_EQ(glimra_->ClientWidth(), static_cast<int>(status.uiImageWidth));
+    EXPECT_EQ(glimra_->ClientHeight(), static_cast<int>(status.uiImageHeight));
+    EXPECT_TRUE(status.fLiveWindow);
+
+    ProcessPendingMessages();
+    const QImage first = Shot(CapWnd);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.width(), static_cast<int>(status.uiImageWidth));
+    bool changed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!changed && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ProcessPendingMessages();
+        changed = Shot(CapWnd) != first;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(errors_.Shown().empty());
+}
+
+TEST_F(RealDriver, TimeLimitedCaptureWritesAnAviOfAboutTwoSeconds) {
+    const std::string path = PathOf("limited.avi");
+    glimra_->UseTimeLimit(true);
+    glimra_->TimeLimit(2);
+    glimra_->SetDefaultFileName(path);
+    glimra_->StartCapture(true);
+    EXPECT_TRUE(errors_.Shown().empty());
+    const MediaProbe probe = ProbeMedia(path);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.format, "avi");
+    EXPECT_NEAR(probe.seconds, 2.0, 0.5);
+    EXPECT_GT(probe.videoPackets, 0);
+    EXPECT_NEAR(glimra_->CapTimeInMSec(), 2000, 200);
+}
+
+TEST_F(RealDriver, CaptureAudioAddsAnAudioStream) {
+    const std::string path = PathOf("audio.avi");
+    glimra_->CaptureAudio(true);
+    glimra_->UseTimeLimit(true);
+    glimra_->TimeLimit(1);
+    glimra_->SetDefaultFileName(path);
+    glimra_->StartCapture(true);
+    EXPECT_TRUE(errors_.Shown().empty());
+    const MediaProbe probe = ProbeMedia(path);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_TRUE(probe.hasAudio);
+    EXPECT_GT(probe.videoPackets, 0);
+}
+
+TEST_F(RealDriver, GrabbedFrameSavesAsBmpOfTheImageSize) {
+    const std::string path = PathOf("frame.bmp");
+    glimra_->GrabFrame(true);
+    glimra_->SaveFileDIB(path);
+    EXPECT_TRUE(errors_.Shown().empty());
+    int width = 0, height = 0;
+    ASSERT_TRUE(BmpSize(path, width, height));
+    const CAPSTATUS status = Status();
+    EXPECT_EQ(width, static_cast<int>(status.uiImageWidth));
+    EXPECT_EQ(height, static_cast<int>(status.uiImageHeight));
+}
+
+TEST_F(RealDriver, GrabbedFrameCopiesToTheClipboard) {
+    QGuiApplication::clipboard()->clear();
+    glimra_->GrabFrame(true);
+    glimra_->EditCopy(true);
+    EXPECT_TRUE(errors_.Shown().empty());
+    const QImage image = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(image.isNull());
+    const CAPSTATUS status = Status();
+    EXPECT_EQ(image.width(), static_cast<int>(status.uiImageWidth));
+    EXPECT_EQ(image.height(), static_cast<int>(status.uiImageHeight));
+}
+
+TEST_F(RealDriver, SingleFramesMakeAThreeFrameAvi) {
+    const std::string path = PathOf("single.avi");
+    glimra_->SetDefaultFileName(path);
+    glimra_->SingleFrameOpen(true);
+    for (int i = 0; i < 3; ++i) glimra_->SingleFrame(true);
+    glimra_->SingleFrameClose(true);
+    EXPECT_TRUE(errors_.Shown().empty());
+    const MediaProbe probe = ProbeMedia(path);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.videoPackets, 3);
+}
+
+TEST_F(RealDriver, SaveFileAsCopiesTheCapture) {
+    const std::string path = PathOf("original.avi");
+    const std::string copy = PathOf("copy.avi");
+    glimra_->UseTimeLimit(true);
+    glimra_->TimeLimit(1);
+    glimra_->SetDefaultFileName(path);
+    glimra_->StartCapture(true);
+    glimra_->SaveFileAs(copy);
+    EXPECT_TRUE(errors_.Shown().empty());
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(glimra_->SaveFileAs(), copy);
+    const MediaProbe original = ProbeMedia(path);
+    const MediaProbe copied = ProbeMedia(copy);
+    ASSERT_TRUE(copied.opened);
+    EXPECT_EQ(copied.videoPackets, original.videoPackets);
+}
+
+TEST_F(RealDriver, DestroyingAConnectedPreviewingControlLeavesNoCaptureWindow) {
+    ASSERT_TRUE(glimra_->EnablePreview());
+    const HWND cap = CapWnd;
+    ASSERT_TRUE(IsWindow(cap));
+    delete glimra_;
+    EXPECT_FALSE(IsWindow(cap));
+    EXPECT_EQ(glimra::win::ClientWidget(cap), nullptr);
+    EXPECT_EQ(CurrentAudio, nullptr);
+    ProcessPendingMessages();
+}
+
+} // namespace
+} // namespace glimra::test
