@@ -1,0 +1,108 @@
+// The driver's dialogs, answered by the test.
+// Before any Qt header: the probe has a field named like Qt's "slots" keyword.
+#include "vfw/support/capture_avi_probe.h"
+
+#include "vfw/driver_dialogs.h"
+#include "vfw/support/window_test_util.h"
+#include "vfw/video_feed.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <gmock/gmock.h>
+
+using namespace glimra::vfw;
+using namespace glimra::vfw::window_testing;
+
+namespace {
+
+class Dialogs : public CaptureWindowTest {
+  protected:
+    void SetUp() override {
+        CaptureWindowTest::SetUp();
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    }
+    void TearDown() override {
+        glimra::vfw::testing::OnDriverDialogShown({});
+        CaptureWindowTest::TearDown();
+    }
+    // Answers the next dialogs: picks `text` in the combo box named `box`, then OK.
+    void Choose(const char* box, const char* text) {
+        glimra::vfw::testing::OnDriverDialogShown([this, box, text](QDialog& d) {
+            ++shown;
+            auto* combo = d.findChild<QComboBox*>(box);
+            const int index = combo ? combo->findText(text) : -1;
+            if (index < 0) {
+                ADD_FAILURE() << "no " << box << " \"" << text << "\"";
+                d.reject();
+                return;
+            }
+            combo->setCurrentIndex(index);
+            d.accept();
+        });
+    }
+    int shown = 0;
+};
+
+TEST_F(Dialogs, TheFormatDialogSetTo640x480MakesTheStatusReport640x480) {
+    Choose("frameSize", "640 x 480");
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOFORMAT));
+    EXPECT_EQ(shown, 1);
+    const CAPSTATUS s = Status();
+    EXPECT_EQ(s.uiImageWidth, 640u);
+    EXPECT_EQ(s.uiImageHeight, 480u);
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)) << "frames of the new size arrive";
+}
+
+TEST_F(Dialogs, CancelOrTheQuitRequestKeepsTheFormat) {
+    glimra::vfw::testing::OnDriverDialogShown([this](QDialog& d) {
+        ++shown;
+        d.findChild<QComboBox*>("frameSize")->setCurrentIndex(2);
+        d.reject();
+    });
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOFORMAT));
+    glimra::vfw::testing::OnDriverDialogShown([this](QDialog& d) {
+        ++shown;
+        d.findChild<QComboBox*>("frameSize")->setCurrentIndex(2);
+        PostQuitMessage(0);
+    });
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOFORMAT));
+    EXPECT_TRUE(QuitRequested());
+    ResetQuitRequest();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Status().uiImageWidth, 160u);
+}
+
+TEST_F(Dialogs, TheDisplayDialogFailsWithoutShowingForASourceWithoutOverlay) {
+    glimra::vfw::testing::OnDriverDialogShown([this](QDialog& d) {
+        ++shown;
+        d.accept();
+    });
+    EXPECT_FALSE(Send(WM_CAP_DLG_VIDEODISPLAY));
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(Dialogs, TheSourceDialogListsTheBridgesSources) {
+    Choose("source", "Test pattern");
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
+}
+
+TEST_F(Dialogs, TheCompressionDialogChoosesTheCodecOfCaptureFiles) {
+    TempFolder folder;
+    Choose("codec", "Motion JPEG");
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOCOMPRESSION));
+    ASSERT_EQ(shown, 1);
+    const std::string path = folder.File("single.avi");
+    ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILE, 0, path.c_str()));
+    ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME_OPEN));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME));
+    ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME_CLOSE));
+    const auto info = glimra::vfw::testing::ProbeAvi(path, DecodeFrameNumber);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.codec, "mjpeg");
+    EXPECT_EQ(info.video.framesDecoded, 3);
+}
+
+} // namespace

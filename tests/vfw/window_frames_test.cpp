@@ -1,0 +1,161 @@
+// Frames: grabbing, DIB files, the clipboard, palettes.
+#include "vfw/support/window_test_util.h"
+#include "win/qt_bridge.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QWidget>
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace glimra::vfw::window_testing;
+using ::testing::HasSubstr;
+
+namespace {
+
+class Frames : public CaptureWindowTest {
+  protected:
+    void SetUp() override {
+        CaptureWindowTest::SetUp();
+        setenv("GLIMRA_DRIVE_C", folder.Path().c_str(), 1);
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+        ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, 1));
+        Send(WM_CAP_SET_PREVIEWRATE, 15);
+    }
+    void TearDown() override {
+        unsetenv("GLIMRA_DRIVE_C");
+        CaptureWindowTest::TearDown();
+    }
+    QImage Shown() {
+        ProcessPendingMessages();
+        return glimra::win::ClientWidget(cap)->grab().toImage().convertToFormat(
+            QImage::Format_RGB888);
+    }
+    std::vector<std::string> FilesIn(const std::string& dir) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    TempFolder folder;
+};
+
+TEST_F(Frames, GrabFrameShowsOneFrameAndStopsThePreview) {
+    ASSERT_TRUE(PumpUntil([&] { return FrameNumberOf(Shown()) >= 0; }));
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME));
+    EXPECT_EQ(Status().fLiveWindow, FALSE);
+    const std::int64_t grabbed = FrameNumberOf(Shown());
+    ASSERT_GE(grabbed, 0);
+    PumpFor(400);
+    EXPECT_EQ(FrameNumberOf(Shown()), grabbed) << "the display stays on the grabbed frame";
+
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
+    EXPECT_GT(FrameNumberOf(Shown()), grabbed) << "a newer frame";
+    EXPECT_EQ(Status().fLiveWindow, FALSE) << "NOSTOP leaves the preview as it was";
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, 1));
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
+    EXPECT_EQ(Status().fLiveWindow, TRUE);
+}
+
+TEST_F(Frames, SaveDibWritesTheGrabbedFrameAsAStandardBmp) {
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME));
+    const QImage shown = Shown();
+    ASSERT_TRUE(Send(WM_CAP_FILE_SAVEDIB, 0, "c:\\Frame.dib"));
+    const std::string path = folder.File("Frame.dib");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 14u + 40u + 160u * 3 * 120);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    std::uint32_t fileSize, offBits;
+    std::memcpy(&fileSize, &bytes[2], 4);
+    std::memcpy(&offBits, &bytes[10], 4);
+    EXPECT_EQ(fileSize, bytes.size());
+    EXPECT_EQ(offBits, 54u);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, &bytes[14], sizeof h);
+    EXPECT_EQ(h.biWidth, 160);
+    EXPECT_EQ(h.biHeight, 120) << "bottom-up";
+    EXPECT_EQ(h.biBitCount, 24);
+    EXPECT_EQ(h.biCompression, BI_RGB);
+
+    QImage read(QString::fromStdString(path), "BMP");
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB888), shown);
+    EXPECT_THAT(FilesIn(folder.Path()), ::testing::ElementsAre("Frame.dib"));
+}
+
+TEST_F(Frames, AWidthThatNeedsRowPaddingGivesPaddedRows) {
+    BITMAPINFOHEADER h{};
+    Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h);
+    h.biWidth = 150; // 450 bytes a row, padded to 452
+    h.biHeight = 100;
+    ASSERT_TRUE(Send(WM_CAP_SET_VIDEOFORMAT, sizeof h, &h));
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME));
+    ASSERT_TRUE(Send(WM_CAP_FILE_SAVEDIB, 0, "c:\\odd.bmp"));
+    EXPECT_EQ(std::filesystem::file_size(folder.File("odd.bmp")), 54u + 452u * 100);
+    QImage read(QString::fromStdString(folder.File("odd.bmp")));
+    EXPECT_EQ(read.size(), QSize(150, 100));
+    EXPECT_GE(FrameNumberOf(read), 0);
+}
+
+TEST_F(Frames, SaveDibFailuresAreReportedAndLeaveNoFile) {
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME));
+    std::filesystem::create_directory(folder.File("locked"));
+    std::filesystem::permissions(folder.File("locked"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+    struct Case {
+        std::string name;
+        std::string reason;
+        bool skip;
+    };
+    const std::vector<Case> cases{
+        {"c:\\missing\\x.dib", "No such file or directory", false},
+        {folder.File("locked") + "/x.dib", "Permission denied", geteuid() == 0},
+        {"", "No file name", false},
+    };
+    for (const Case& c : cases) {
+        if (c.skip) continue; // root writes anywhere
+        SCOPED_TRACE(c.name);
+        ErrorLog::Clear();
+        EXPECT_FALSE(Send(WM_CAP_FILE_SAVEDIB, 0, c.name.c_str()));
+        ASSERT_EQ(ErrorLog::All().size(), 1u);
+        EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_CANTOPEN);
+        EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr(c.reason));
+        if (!c.name.empty()) EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr(c.name));
+    }
+    EXPECT_THAT(FilesIn(folder.File("locked")), ::testing::IsEmpty());
+    EXPECT_THAT(FilesIn(folder.Path()), ::testing::ElementsAre("locked"));
+}
+
+TEST_F(Frames, EditCopyPutsTheCurrentFrameOnTheClipboard) {
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME));
+    const QImage shown = Shown();
+    ASSERT_TRUE(Send(WM_CAP_EDIT_COPY));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), QSize(160, 120));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB888), shown);
+}
+
+TEST_F(Frames, PalAutoCreateBuildsAPaletteOfTheGivenColours) {
+    EXPECT_TRUE(Send(WM_CAP_PAL_AUTOCREATE, 3, LPARAM(16)));
+    const CAPSTATUS s = Status();
+    EXPECT_NE(s.hPalCurrent, 0u);
+    EXPECT_EQ(s.fUsingDefaultPalette, FALSE);
+    for (LPARAM colours : {LPARAM(0), LPARAM(257)})
+        EXPECT_FALSE(Send(WM_CAP_PAL_AUTOCREATE, 3, colours)) << colours;
+    EXPECT_FALSE(Send(WM_CAP_PAL_AUTOCREATE, 0, LPARAM(16)));
+
+    EXPECT_TRUE(Send(WM_CAP_PAL_MANUALCREATE, 1, LPARAM(8)));
+    EXPECT_TRUE(Send(WM_CAP_PAL_MANUALCREATE, 1, LPARAM(0)));
+    EXPECT_TRUE(Send(WM_CAP_PAL_MANUALCREATE, 0, LPARAM(0)));
+}
+
+} // namespace
