@@ -201,10 +201,11 @@ void CaptureWindow::FinishCapture() {
         return;
     }
     session_->Join();
+    // The capture is over: its input filter must not hold back the answers to the error dialogs.
+    inputFilter_.reset();
     DeliverCaptureErrors();
     session_.reset();
     failingFeed_.reset();
-    inputFilter_.reset();
     counters_.capturing = false;
     if (connection_ && connection_->scripted)
         counters_.elapsedMs = connection_->scripted->captureElapsedMs;
