@@ -66,7 +66,7 @@ CAPSTATUS CaptureWindow::CurrentStatus() const {
     s.dwCurrentWaveSamples = counters_.waveSamples;
     s.dwCurrentTimeElapsedMS = counters_.elapsedMs;
     s.hPalCurrent = palette_.empty() ? 0 : static_cast<HPALETTE>(hwnd_);
-    s.fCapturingNow = counters_.capturing;
+    s.fCapturingNow = counters_.capturing || (session_ && session_->Running());
     s.dwReturn = lastError_;
     s.wNumVideoAllocated = capturedOnce_ ? setup_.wNumVideoRequested : 0;
     s.wNumAudioAllocated = capturedOnce_ && setup_.fCaptureAudio ? setup_.wNumAudioRequested : 0;

@@ -1,0 +1,243 @@
+// Captures through the capture window's messages, checked in the files with FFmpeg's demuxer.
+// Before any Qt header: the probe has a field named like Qt's "slots" keyword.
+#include "vfw/support/capture_avi_probe.h"
+
+#include "vfw/driver_dialogs.h"
+#include "vfw/support/window_test_util.h"
+#include "vfw/video_feed.h"
+#include "win/qt_bridge.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace glimra::vfw;
+using namespace glimra::vfw::window_testing;
+using glimra::vfw::testing::AviInfo;
+
+namespace {
+
+AviInfo Probe(const std::string& path) {
+    return glimra::vfw::testing::ProbeAvi(path, DecodeFrameNumber);
+}
+
+// Every picture in the file is a pattern frame, in order, with no more missing between
+// neighbours than the capture counted as dropped.
+void ExpectFramesInOrder(const AviInfo& info, DWORD dropped) {
+    const auto& numbers = info.video.numbers;
+    ASSERT_FALSE(numbers.empty());
+    std::int64_t missing = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        ASSERT_GE(numbers[i], 0) << "picture " << i << " carries no frame number";
+        if (i > 0) {
+            ASSERT_GT(numbers[i], numbers[i - 1]) << "picture " << i << " repeats or goes back";
+            missing += numbers[i] - numbers[i - 1] - 1;
+        }
+    }
+    EXPECT_LE(missing, std::int64_t(dropped) + 1);
+}
+
+class WindowCapture : public CaptureWindowTest {
+  protected:
+    void SetUp() override {
+        CaptureWindowTest::SetUp();
+        setenv("GLIMRA_DRIVE_C", folder.Path().c_str(), 1);
+        setenv("GLIMRA_AUDIO_SOURCE", "tone", 1);
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+        Send(WM_CAP_SET_PREVIEW, 1);
+        Send(WM_CAP_SET_PREVIEWRATE, 15);
+        ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILE, 0, "C:\\Capture.avi"));
+    }
+    void TearDown() override {
+        glimra::vfw::testing::OnDriverDialogShown({});
+        unsetenv("GLIMRA_DRIVE_C");
+        CaptureWindowTest::TearDown();
+    }
+    void Setup(bool yield, int seconds, bool audio = false) {
+        CAPTUREPARMS p;
+        ASSERT_TRUE(Send(WM_CAP_GET_SEQUENCE_SETUP, 88, &p));
+        p.fYield = yield;
+        p.fLimitEnabled = seconds > 0;
+        p.wTimeLimit = UINT(seconds);
+        p.fCaptureAudio = audio;
+        p.wPercentDropForError = 100; // a loaded test machine may drop a frame
+        ASSERT_TRUE(Send(WM_CAP_SET_SEQUENCE_SETUP, 88, &p));
+    }
+    std::string File() const { return folder.File("Capture.avi"); }
+    TempFolder folder;
+};
+
+TEST_F(WindowCapture, ATwoSecondCaptureAt15FpsHolds30FramesOfTheImageSize) {
+    Setup(false, 2);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    EXPECT_FALSE(s.fCapturingNow);
+    EXPECT_NEAR(double(s.dwCurrentVideoFrame), 30.0, 1.0);
+    EXPECT_GE(s.dwCurrentTimeElapsedMS, 1900u);
+    EXPECT_TRUE(s.fCapFileExists);
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.width, int(s.uiImageWidth));
+    EXPECT_EQ(info.video.height, int(s.uiImageHeight));
+    EXPECT_EQ(info.video.codec, "rawvideo");
+    EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
+    ExpectFramesInOrder(info, s.dwCurrentVideoFramesDropped);
+    EXPECT_FALSE(info.audio.present);
+    for (const auto& e : ErrorLog::All())
+        ADD_FAILURE() << e.id << " " << e.text;
+}
+
+TEST_F(WindowCapture, WithAudioTheFileHasPcmOfTheSetFormatForTheWholeDuration) {
+    PCMWAVEFORMAT pcm{{WAVE_FORMAT_PCM, 1, 22050, 44100, 2}, 16};
+    ASSERT_TRUE(Send(WM_CAP_SET_AUDIOFORMAT, sizeof pcm, &pcm));
+    Setup(false, 2, true);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    ASSERT_TRUE(info.audio.present);
+    EXPECT_EQ(info.audio.rate, 22050);
+    EXPECT_EQ(info.audio.bits, 16);
+    EXPECT_EQ(info.audio.channels, 1);
+    EXPECT_EQ(info.audio.samples, std::int64_t(s.dwCurrentWaveSamples));
+    const double seconds = s.dwCurrentVideoFrame / 15.0;
+    EXPECT_NEAR(double(info.audio.samples), seconds * 22050, 22050 * 0.1);
+}
+
+TEST_F(WindowCapture, AYieldCaptureReturnsAtOnceAndStopKeepsEveryFrame) {
+    Setup(true, 0);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    EXPECT_TRUE(Status().fCapturingNow);
+    ASSERT_TRUE(PumpUntil([&] { return Status().dwCurrentVideoFrame >= 10; }));
+    CAPTUREPARMS p;
+    Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p);
+    EXPECT_FALSE(Send(WM_CAP_SET_SEQUENCE_SETUP, sizeof p, &p)) << "not while capturing";
+    ASSERT_TRUE(Send(WM_CAP_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return !Status().fCapturingNow; }));
+    PumpFor(100);
+    const CAPSTATUS s = Status();
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
+    ExpectFramesInOrder(info, s.dwCurrentVideoFramesDropped);
+}
+
+TEST_F(WindowCapture, DestroyingTheWindowDuringAYieldCaptureLeavesACompleteFile) {
+    Setup(true, 0);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ASSERT_TRUE(PumpUntil([&] { return Status().dwCurrentVideoFrame >= 8; }));
+    ASSERT_TRUE(DestroyWindow(cap));
+    cap = 0;
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_GE(info.video.framesDecoded, 8);
+    ExpectFramesInOrder(info, 2);
+}
+
+TEST_F(WindowCapture, EscapeEndsACaptureRunningInsideItsMessage) {
+    Setup(false, 0);
+    QTimer::singleShot(1000, [this] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+        QApplication::sendEvent(glimra::win::ClientWidget(cap), &escape);
+    });
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    EXPECT_FALSE(s.fCapturingNow);
+    EXPECT_GE(s.dwCurrentVideoFrame, 8u);
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
+}
+
+TEST_F(WindowCapture, TheConfirmationDialogCanCancelTheCapture) {
+    CAPTUREPARMS p;
+    Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p);
+    p.fMakeUserHitOKToCapture = TRUE;
+    p.fLimitEnabled = TRUE;
+    p.wTimeLimit = 1;
+    Send(WM_CAP_SET_SEQUENCE_SETUP, sizeof p, &p);
+    bool accept = false;
+    int shown = 0;
+    glimra::vfw::testing::OnDriverDialogShown([&](QDialog& d) {
+        ++shown;
+        accept ? d.accept() : d.reject();
+    });
+    EXPECT_FALSE(Send(WM_CAP_SEQUENCE));
+    EXPECT_FALSE(std::filesystem::exists(File()));
+    accept = true;
+    EXPECT_TRUE(Send(WM_CAP_SEQUENCE));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(Probe(File()).opened);
+}
+
+TEST_F(WindowCapture, ASourceFailingMidCaptureIsReportedAndKeepsTheFramesTaken) {
+    ScriptedDriverScope driver;
+    driver->realFrames = true;
+    driver->failDuringCapture = {{10, {IDS_CAP_DRIVER_ERROR, "The scripted camera broke."}}};
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    Setup(false, 5);
+    ErrorLog::Clear();
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_DRIVER_ERROR);
+    EXPECT_EQ(ErrorLog::All()[0].text, "The scripted camera broke.");
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.framesDecoded, 10);
+    ExpectFramesInOrder(info, 0);
+}
+
+TEST_F(WindowCapture, SaveAsCopiesTheCaptureAndAllocatePreparesTheFile) {
+    ASSERT_TRUE(Send(WM_CAP_FILE_ALLOCATE, 0, LPARAM(8 << 20)));
+    EXPECT_GE(std::filesystem::file_size(File()), std::uintmax_t(8 << 20));
+    Setup(false, 1);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const DWORD frames = Status().dwCurrentVideoFrame - Status().dwCurrentVideoFramesDropped;
+    ASSERT_TRUE(Send(WM_CAP_FILE_SAVEAS, 0, "c:\\Copy.avi"));
+    const AviInfo copy = Probe(folder.File("Copy.avi"));
+    ASSERT_TRUE(copy.opened) << copy.error;
+    EXPECT_EQ(copy.video.framesDecoded, int(frames));
+    EXPECT_LT(std::filesystem::file_size(folder.File("Copy.avi")), std::uintmax_t(8 << 20));
+
+    ErrorLog::Clear();
+    EXPECT_FALSE(Send(WM_CAP_FILE_SAVEAS, 0, "c:\\missing\\Copy.avi"));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_THAT(ErrorLog::All()[0].text, ::testing::HasSubstr("missing"));
+}
+
+TEST_F(WindowCapture, ACaptureFileThatCannotBeCreatedIsReportedWithItsPath) {
+    ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILE, 0, "C:\\no\\such\\dir\\Capture.avi"));
+    Setup(false, 1);
+    EXPECT_FALSE(Send(WM_CAP_SEQUENCE));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_THAT(ErrorLog::All()[0].text, ::testing::HasSubstr("no/such/dir"));
+    EXPECT_FALSE(Status().fCapturingNow);
+    EXPECT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)) << "the window stays usable";
+}
+
+TEST_F(WindowCapture, SequenceNoFileCountsFramesAndWritesNothing) {
+    Setup(false, 1);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE_NOFILE));
+    EXPECT_NEAR(double(Status().dwCurrentVideoFrame), 15.0, 1.0);
+    EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
+TEST_F(WindowCapture, ThreeSingleFramesGiveAThreeFrameFile) {
+    ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME_OPEN));
+    EXPECT_FALSE(Send(WM_CAP_SINGLE_FRAME_OPEN)) << "already open";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME));
+    ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME_CLOSE));
+    EXPECT_FALSE(Send(WM_CAP_SINGLE_FRAME)) << "closed";
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.framesDecoded, 3);
+    ExpectFramesInOrder(info, 1000);
+}
+
+} // namespace
