@@ -1,9 +1,11 @@
 #include "vfw/avi_writer.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 extern "C" {
@@ -17,8 +19,51 @@ CaptureError FileOpenError(int id, const std::string& path, int err) {
     return {id, "Cannot create the capture file \"" + path + "\": " + std::strerror(err)};
 }
 
+int AviWriter::WriteGather(const RowGather& gather) {
+    std::size_t at = 0;     // first row not written completely
+    std::size_t offset = 0; // bytes of that row written
+    while (at < gather.rows.size()) {
+        iovec batch[IOV_MAX];
+        int n = 0;
+        for (std::size_t i = at; i < gather.rows.size() && n < IOV_MAX; ++i, ++n) {
+            batch[n] = gather.rows[i];
+            if (i == at) {
+                batch[n].iov_base = static_cast<std::uint8_t*>(batch[n].iov_base) + offset;
+                batch[n].iov_len -= offset;
+            }
+        }
+        ssize_t w = ::writev(fd_, batch, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            lastErrno_ = errno;
+            return AVERROR(errno);
+        }
+        if (w == 0) {
+            lastErrno_ = ENOSPC;
+            return AVERROR(ENOSPC);
+        }
+        pos_ += w;
+        std::size_t done = std::size_t(w);
+        while (done > 0 && at < gather.rows.size()) {
+            std::size_t left = gather.rows[at].iov_len - offset;
+            if (done < left) {
+                offset += done;
+                done = 0;
+            } else {
+                done -= left;
+                ++at;
+                offset = 0;
+            }
+        }
+    }
+    end_ = std::max(end_, pos_);
+    return int(gather.size);
+}
+
 int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
     auto* self = static_cast<AviWriter*>(opaque);
+    if (self->gather_ && buf == self->gather_->standIn && std::size_t(size) == self->gather_->size)
+        return self->WriteGather(*self->gather_);
     int left = size;
     while (left > 0) {
         ssize_t n = ::write(self->fd_, buf, left);
@@ -157,11 +202,13 @@ void AviWriter::CloseFile() {
     }
 }
 
-bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from) {
+bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const RowGather* gather) {
     if (failed_) return false;
     pkt->stream_index = stream;
     av_packet_rescale_ts(pkt, from, format_->streams[stream]->time_base);
+    gather_ = gather;
     int err = av_write_frame(format_.get(), pkt);
+    gather_ = nullptr;
     if (err < 0) {
         failed_ = true;
         return false;
@@ -171,8 +218,8 @@ bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from) {
 
 bool AviWriter::WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error) {
     bool writeFailed = false;
-    auto sink = [&](AVPacket* pkt) {
-        if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase())) {
+    auto sink = [&](AVPacket* pkt, const RowGather* gather) {
+        if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase(), gather)) {
             writeFailed = true;
             return false;
         }
@@ -196,7 +243,7 @@ bool AviWriter::WriteAudio(const std::uint8_t* data, std::size_t bytes, CaptureE
     pkt->pts = pkt->dts = audioSamples_;
     pkt->duration = samples;
     pkt->flags = AV_PKT_FLAG_KEY;
-    bool ok = WritePacket(pkt, audioStream_->index, audioStream_->time_base);
+    bool ok = WritePacket(pkt, audioStream_->index, audioStream_->time_base, nullptr);
     av_packet_unref(pkt);
     if (!ok) {
         error = WriteError();
@@ -211,8 +258,8 @@ bool AviWriter::Finish(CaptureError& error) {
     finished_ = true;
     bool ok = true;
     bool writeFailed = false;
-    auto sink = [&](AVPacket* pkt) {
-        if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase())) {
+    auto sink = [&](AVPacket* pkt, const RowGather* gather) {
+        if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase(), gather)) {
             writeFailed = true;
             return false;
         }

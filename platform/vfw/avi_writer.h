@@ -43,7 +43,8 @@ class AviWriter {
     AviWriter() = default;
     static int WritePacketCb(void* opaque, std::uint8_t* buf, int size);
     static std::int64_t SeekCb(void* opaque, std::int64_t offset, int whence);
-    bool WritePacket(AVPacket* pkt, int stream, AVRational from);
+    bool WritePacket(AVPacket* pkt, int stream, AVRational from, const RowGather* gather);
+    int WriteGather(const RowGather& gather);
     CaptureError WriteError() const;
     void CloseFile();
 
@@ -52,6 +53,7 @@ class AviWriter {
     std::int64_t pos_ = 0;
     std::int64_t end_ = 0; // the furthest byte written
     int lastErrno_ = 0;
+    const RowGather* gather_ = nullptr; // the packet being written, when it is gathered
     std::unique_ptr<VideoEncoder> encoder_;
     OutputPtr format_;
     AVIOContext* io_ = nullptr;

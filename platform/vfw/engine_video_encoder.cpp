@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace glimra::vfw::engine {
@@ -17,6 +18,13 @@ int EngineThreads() {
 }
 
 namespace {
+
+// Slices of a frame converted in parallel. Each slice thread costs CPU of its own, so only as
+// many as keep a large frame's conversion well inside a frame period.
+int ConversionThreads(int width, int height) {
+    const long pixels = long(width) * height;
+    return std::min(EngineThreads(), pixels > 1280L * 720 ? 4 : 2);
+}
 
 bool IsRaw(const VideoCodecChoice& codec) {
     return codec.encoder == "rawvideo";
@@ -60,7 +68,9 @@ CaptureError CompressorError(const std::string& what, int err) {
 
 } // namespace
 
-VideoEncoder::~VideoEncoder() = default;
+VideoEncoder::~VideoEncoder() {
+    av_buffer_unref(&standIn_);
+}
 
 std::unique_ptr<VideoEncoder> VideoEncoder::Create(const VideoSpec& spec, CaptureError& error) {
     if (spec.width <= 0 || spec.height <= 0 || spec.slot.num <= 0 || spec.slot.den <= 0) {
@@ -131,7 +141,7 @@ bool VideoEncoder::Scale(const AVFrame& src, AVFrame* dst, CaptureError& error) 
         av_opt_set_int(sws_.get(), "dsth", spec_.height, 0);
         av_opt_set_int(sws_.get(), "dst_format", target_, 0);
         av_opt_set_int(sws_.get(), "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(sws_.get(), "threads", EngineThreads(), 0);
+        av_opt_set_int(sws_.get(), "threads", ConversionThreads(spec_.width, spec_.height), 0);
         if (FullRange()) av_opt_set_int(sws_.get(), "dst_range", 1, 0);
         if (int err = sws_init_context(sws_.get(), nullptr, nullptr); err < 0) {
             sws_.reset();
@@ -156,23 +166,37 @@ bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const Pack
                              CaptureError& error) {
     AVPacket* pkt = packet_.get();
     const int size = dibStride_ * spec_.height;
-    // The muxer only borrows the packet, so one buffer serves every frame.
-    if (!pkt->buf || pkt->size != size || !av_buffer_is_writable(pkt->buf)) {
-        av_packet_unref(pkt);
+    const int h = spec_.height;
+    const int row = spec_.width * 3;
+    av_packet_unref(pkt);
+    if (frame.format == AV_PIX_FMT_BGR24 && frame.width == spec_.width && frame.height == h) {
+        // The rows go to the file straight from the source frame, bottom row first.
+        if (!standIn_) standIn_ = av_buffer_allocz(size);
+        if (!standIn_) {
+            error = {IDS_CAP_OUTOFMEM, "Out of memory for a video frame"};
+            return false;
+        }
+        static const std::uint8_t kZeros[4] = {};
+        gather_.standIn = standIn_->data;
+        gather_.size = std::size_t(size);
+        gather_.rows.clear();
+        for (int y = h - 1; y >= 0; --y) {
+            gather_.rows.push_back(
+                {const_cast<std::uint8_t*>(frame.data[0]) + std::ptrdiff_t(y) * frame.linesize[0],
+                 std::size_t(row)});
+            if (dibStride_ > row)
+                gather_.rows.push_back(
+                    {const_cast<std::uint8_t*>(kZeros), std::size_t(dibStride_ - row)});
+        }
+        pkt->buf = av_buffer_ref(standIn_);
+        pkt->data = standIn_->data;
+        pkt->size = size;
+    } else {
+        // Convert straight into the packet, bottom row first.
         if (int err = av_new_packet(pkt, size); err < 0) {
             error = {IDS_CAP_OUTOFMEM, "Out of memory for a video frame"};
             return false;
         }
-        std::memset(pkt->data, 0, size);
-    }
-    const int h = spec_.height;
-    if (frame.format == AV_PIX_FMT_BGR24 && frame.width == spec_.width && frame.height == h) {
-        const int row = spec_.width * 3;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(pkt->data + std::size_t(h - 1 - y) * dibStride_,
-                        frame.data[0] + std::ptrdiff_t(y) * frame.linesize[0], row);
-    } else {
-        // Convert straight into the packet, bottom row first.
         AVFrame* dst = flipped_.get();
         av_frame_unref(dst);
         dst->format = AV_PIX_FMT_BGR24;
@@ -184,11 +208,16 @@ bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const Pack
         bool ok = Scale(frame, dst, error);
         av_frame_unref(dst);
         if (!ok) return false;
+        if (dibStride_ > row)
+            for (int y = 0; y < h; ++y)
+                std::memset(pkt->data + std::size_t(y) * dibStride_ + row, 0, dibStride_ - row);
     }
     pkt->pts = pkt->dts = slot;
     pkt->duration = 1;
     pkt->flags = AV_PKT_FLAG_KEY;
-    return sink(pkt);
+    bool ok = sink(pkt, pkt->data == gather_.standIn ? &gather_ : nullptr);
+    av_packet_unref(pkt);
+    return ok;
 }
 
 AVFrame* VideoEncoder::WritableFrame() {
@@ -234,7 +263,7 @@ bool VideoEncoder::Drain(const PacketSink& sink, CaptureError& error) {
             return false;
         }
         av_packet_rescale_ts(pkt, ctx_->time_base, spec_.slot);
-        bool ok = sink(pkt);
+        bool ok = sink(pkt, nullptr);
         av_packet_unref(pkt);
         if (!ok) return false;
     }
@@ -247,6 +276,7 @@ bool VideoEncoder::Encode(const AVFrame& frame, std::int64_t slot, const PacketS
     if (!in) return false;
     in->pts = av_rescale_q(slot, spec_.slot, ctx_->time_base);
     in->pict_type = AV_PICTURE_TYPE_NONE;
+    in->quality = ctx_->global_quality; // a fixed quantiser is read from each frame
     int err = avcodec_send_frame(ctx_.get(), in);
     av_frame_unref(in);
     if (err < 0) {

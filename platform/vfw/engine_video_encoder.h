@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/uio.h>
 #include <vector>
 
 namespace glimra::vfw::engine {
@@ -19,9 +20,18 @@ struct VideoSpec {
     VideoCodecChoice codec;
 };
 
+// An uncompressed frame handed over without copying it: the packet's data is a stand-in of the
+// right size, and whoever writes the packet writes `rows` in its place.
+struct RowGather {
+    const std::uint8_t* standIn = nullptr;
+    std::size_t size = 0;
+    std::vector<iovec> rows;
+};
+
 class VideoEncoder {
   public:
-    using PacketSink = std::function<bool(AVPacket*)>;
+    // `gather` is set when the packet's bytes are to be taken from it.
+    using PacketSink = std::function<bool(AVPacket*, const RowGather* gather)>;
     // Null with `error` (IDS_CAP_COMPRESSOR_ERROR) when the codec cannot be set up.
     static std::unique_ptr<VideoEncoder> Create(const VideoSpec& spec, CaptureError& error);
     ~VideoEncoder();
@@ -59,6 +69,8 @@ class VideoEncoder {
     int swsWidth_ = 0, swsHeight_ = 0;
     AVPixelFormat swsFormat_ = AV_PIX_FMT_NONE;
     int dibStride_ = 0;
+    AVBufferRef* standIn_ = nullptr; // zeros, never written; sized for one DIB frame
+    RowGather gather_;
 };
 
 } // namespace glimra::vfw::engine
