@@ -48,7 +48,9 @@ static_assert(sizeof(StatusBuf) == 76);
 static_assert(sizeof(WaveFormatBuf) == 16);
 
 // Records start zero-filled, so a field read before the capture window fills it reads 0.
-template <class Record> std::unique_ptr<Record> NewRecord() { return std::make_unique<Record>(); }
+template <class Record> std::unique_ptr<Record> NewRecord() {
+    return std::make_unique<Record>();
+}
 
 // A text buffer exchanged with the capture window, zero-filled.
 struct TextBuffer {

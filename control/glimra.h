@@ -144,8 +144,7 @@ class TGlimra : public TCustomControl {
     bool captureAbort_ = false, captureStop_ = false;
     std::int32_t allocateFileBytes_ = 0;
     std::string saveFileAs_;
-    bool grabFrame_ = false, grabFrameNoStop_ = false, sequenceNoFile_ = false,
-         editCopy_ = false;
+    bool grabFrame_ = false, grabFrameNoStop_ = false, sequenceNoFile_ = false, editCopy_ = false;
     std::string saveFileDIB_;
     bool singleFrame_ = false, singleFrameOpen_ = false, singleFrameClose_ = false,
          useTimeLimit_ = false;

@@ -40,17 +40,27 @@ void TGlimra::VideoFormatDlg(bool value) {
     }
 }
 
-void TGlimra::CaptureStop(bool value) { RunCommand(captureStop_, value, WM_CAP_STOP); }
-void TGlimra::CaptureAbort(bool value) { RunCommand(captureAbort_, value, WM_CAP_ABORT); }
-void TGlimra::GrabFrame(bool value) { RunCommand(grabFrame_, value, WM_CAP_GRAB_FRAME); }
+void TGlimra::CaptureStop(bool value) {
+    RunCommand(captureStop_, value, WM_CAP_STOP);
+}
+void TGlimra::CaptureAbort(bool value) {
+    RunCommand(captureAbort_, value, WM_CAP_ABORT);
+}
+void TGlimra::GrabFrame(bool value) {
+    RunCommand(grabFrame_, value, WM_CAP_GRAB_FRAME);
+}
 void TGlimra::GrabFrameNoStop(bool value) {
     RunCommand(grabFrameNoStop_, value, WM_CAP_GRAB_FRAME_NOSTOP);
 }
-void TGlimra::EditCopy(bool value) { RunCommand(editCopy_, value, WM_CAP_EDIT_COPY); }
+void TGlimra::EditCopy(bool value) {
+    RunCommand(editCopy_, value, WM_CAP_EDIT_COPY);
+}
 void TGlimra::SingleFrameOpen(bool value) {
     RunCommand(singleFrameOpen_, value, WM_CAP_SINGLE_FRAME_OPEN);
 }
-void TGlimra::SingleFrame(bool value) { RunCommand(singleFrame_, value, WM_CAP_SINGLE_FRAME); }
+void TGlimra::SingleFrame(bool value) {
+    RunCommand(singleFrame_, value, WM_CAP_SINGLE_FRAME);
+}
 void TGlimra::SingleFrameClose(bool value) {
     RunCommand(singleFrameClose_, value, WM_CAP_SINGLE_FRAME_CLOSE);
 }
@@ -65,8 +75,8 @@ void TGlimra::VideoCompressionDlg(bool value) {
 }
 
 template <class Send>
-std::string TGlimra::ExchangeFileName(std::unique_ptr<TextBuffer>& buffer,
-                                      const std::string& name, Send send) {
+std::string TGlimra::ExchangeFileName(std::unique_ptr<TextBuffer>& buffer, const std::string& name,
+                                      Send send) {
     buffer = std::make_unique<TextBuffer>(std::max(FileNameBufferSize, name.size() + 1));
     std::memcpy(buffer->bytes.get(), name.data(), name.size());
     CurrentText = buffer.get();
@@ -94,8 +104,7 @@ void TGlimra::SaveFileAs(const std::string& value) {
 
 void TGlimra::SaveFileDIB(const std::string& value) {
     ExchangeFileName(dibFileNameBuffer_, value, [](TextBuffer& buffer) {
-        SendMessageA(CapWnd, WM_CAP_FILE_SAVEDIB, 0,
-                     reinterpret_cast<LPARAM>(buffer.bytes.get()));
+        SendMessageA(CapWnd, WM_CAP_FILE_SAVEDIB, 0, reinterpret_cast<LPARAM>(buffer.bytes.get()));
     });
     saveFileDIB_ = value;
 }

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr DWORD CaptureWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-constexpr DWORD GlimraStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME |
-                              WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD GlimraStyle =
+    WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(GlimraStyle == 0x44C70000);
 // The preview period of connection and EnablePreview; PreviewRate does not change it.
 constexpr WPARAM FixedPreviewPeriodMs = 15;
@@ -72,8 +72,8 @@ void TGlimra::ActivateWindow(bool value) {
     if (value) {
         const HWND own = Handle();
         activateWindow_ = true;
-        CapWnd = capCreateCaptureWindowA("Glimra capture window", CaptureWindowStyle, 0, 0,
-                                         Width(), Height(), own, 0);
+        CapWnd = capCreateCaptureWindowA("Glimra capture window", CaptureWindowStyle, 0, 0, Width(),
+                                         Height(), own, 0);
         if (messages_)
             SendMessageA(CapWnd, WM_CAP_SET_CALLBACK_ERROR, 0,
                          reinterpret_cast<LPARAM>(&CaptureErrorCallback));

@@ -39,8 +39,7 @@ void RegisterGlimra() {
             .Prop("PreviewRate", &TGlimra::PreviewRate, &TGlimra::PreviewRate)
             .Prop("HitOkToCaptureDlg", &TGlimra::HitOkToCaptureDlg, &TGlimra::HitOkToCaptureDlg)
             .Prop("StartCapture", &TGlimra::StartCapture, &TGlimra::StartCapture)
-            .Prop("SetDefaultFileName", &TGlimra::SetDefaultFileName,
-                  &TGlimra::SetDefaultFileName)
+            .Prop("SetDefaultFileName", &TGlimra::SetDefaultFileName, &TGlimra::SetDefaultFileName)
             .Prop("CaptureAbort", &TGlimra::CaptureAbort, &TGlimra::CaptureAbort)
             .Prop("CaptureStop", &TGlimra::CaptureStop, &TGlimra::CaptureStop)
             .Prop("AllocateFileBytes", &TGlimra::AllocateFileBytes, &TGlimra::AllocateFileBytes)

@@ -4,9 +4,13 @@
 
 namespace {
 
-constexpr BOOL Flag(bool value) { return value ? 1 : 0; }
+constexpr BOOL Flag(bool value) {
+    return value ? 1 : 0;
+}
 // Both conversions divide by the rate; a rate below 1 has no period.
-constexpr bool ValidRate(std::int32_t rate) { return rate >= 1; }
+constexpr bool ValidRate(std::int32_t rate) {
+    return rate >= 1;
+}
 constexpr std::int32_t RateWhileNotConnected = 15;
 
 } // namespace
@@ -36,8 +40,9 @@ void TGlimra::ComposeAudioFormat() {
     format.wf.nChannels = audioChannels_;
     format.wBitsPerSample = audioBits_;
     // The product taken as a signed 32-bit number, the quotient truncated, its low 16 bits kept.
-    const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(format.wf.nChannels) *
-                                                   static_cast<std::uint32_t>(format.wBitsPerSample));
+    const auto product =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(format.wf.nChannels) *
+                                  static_cast<std::uint32_t>(format.wBitsPerSample));
     format.wf.nBlockAlign = static_cast<WORD>(product / 8);
     format.wf.nAvgBytesPerSec = format.wf.nSamplesPerSec * format.wf.nBlockAlign;
     ApplyAudioFormat();

@@ -17,6 +17,10 @@ struct Command {
     Lines then; // what follows the message, connected, with the driver's 160 x 120
 };
 
+void PrintTo(const Command& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Lines StatusRead = {"cap1 WM_CAP_GET_STATUS 76 buffer"};
 
 #define CMD(P) #P, &TGlimra::P, &TGlimra::P
@@ -153,12 +157,11 @@ TEST_F(CommandSteps, VideoFormatDlgFitsToTheNewImageSize) {
     glimra->VideoFormatDlg(true);
     RemoveMessageHook(hook);
     const std::string between = "cap1 size 320x120";
-    EXPECT_THAT(trace_.Lines(), ElementsAreArray(Lines{"cap1 WM_CAP_DLG_VIDEOFORMAT 0 0",
-                                                       "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                                       "cap1 size 320x240", between,
-                                                       "cap1 WM_CAP_SET_SCALE 1 0",
-                                                       "cap1 size 320x240",
-                                                       "cap1 WM_CAP_SET_SCALE 1 0"}));
+    EXPECT_THAT(trace_.Lines(),
+                ElementsAreArray(Lines{"cap1 WM_CAP_DLG_VIDEOFORMAT 0 0",
+                                       "cap1 WM_CAP_GET_STATUS 76 buffer", "cap1 size 320x240",
+                                       between, "cap1 WM_CAP_SET_SCALE 1 0", "cap1 size 320x240",
+                                       "cap1 WM_CAP_SET_SCALE 1 0"}));
     EXPECT_EQ(glimra->ClientWidth(), 320);
     EXPECT_EQ(glimra->ClientHeight(), 240);
 }

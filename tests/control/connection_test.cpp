@@ -22,18 +22,14 @@ class Connection : public GlimraFixture {
 TEST_F(Connection, WithoutStretchConnectsReadsFitsAndPreviews) {
     TGlimra* glimra = ActiveGlimra();
     glimra->ConnectDriver(true);
-    EXPECT_THAT(trace_.Lines(), ElementsAre("cap1 WM_CAP_DRIVER_CONNECT 0 0",
-                                            "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                            "cap1 WM_CAP_DRIVER_GET_NAME 80 buffer",
-                                            "cap1 WM_CAP_GET_AUDIOFORMAT 16 buffer",
-                                            "cap1 size 320x240",
-                                            // client width, then the nested client height
-                                            "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                            "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                            "cap1 WM_CAP_SET_SCALE 0 0",
-                                            "cap1 WM_CAP_SET_SCALE 0 0",
-                                            "cap1 WM_CAP_SET_PREVIEW 1 0",
-                                            "cap1 WM_CAP_SET_PREVIEWRATE 15 0"));
+    EXPECT_THAT(trace_.Lines(),
+                ElementsAre("cap1 WM_CAP_DRIVER_CONNECT 0 0", "cap1 WM_CAP_GET_STATUS 76 buffer",
+                            "cap1 WM_CAP_DRIVER_GET_NAME 80 buffer",
+                            "cap1 WM_CAP_GET_AUDIOFORMAT 16 buffer", "cap1 size 320x240",
+                            // client width, then the nested client height
+                            "cap1 WM_CAP_GET_STATUS 76 buffer", "cap1 WM_CAP_GET_STATUS 76 buffer",
+                            "cap1 WM_CAP_SET_SCALE 0 0", "cap1 WM_CAP_SET_SCALE 0 0",
+                            "cap1 WM_CAP_SET_PREVIEW 1 0", "cap1 WM_CAP_SET_PREVIEWRATE 15 0"));
     EXPECT_TRUE(glimra->ConnectDriver());
     EXPECT_TRUE(glimra->EnablePreview());
     EXPECT_EQ(glimra->Drivername(), "Bench camera");
@@ -58,16 +54,13 @@ TEST_F(Connection, WithStretchTheCaptureWindowFollowsEachClientChange) {
     const int heightBefore = glimra->ClientHeight();
     glimra->ConnectDriver(true);
     const std::string between = "cap1 size 320x" + std::to_string(heightBefore);
-    EXPECT_THAT(trace_.Lines(), ElementsAreArray(Lines{"cap1 WM_CAP_DRIVER_CONNECT 0 0",
-                                                       "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                                       "cap1 WM_CAP_DRIVER_GET_NAME 80 buffer",
-                                                       "cap1 WM_CAP_GET_AUDIOFORMAT 16 buffer",
-                                                       "cap1 size 320x240", between,
-                                                       "cap1 WM_CAP_SET_SCALE 1 0",
-                                                       "cap1 size 320x240",
-                                                       "cap1 WM_CAP_SET_SCALE 1 0",
-                                                       "cap1 WM_CAP_SET_PREVIEW 1 0",
-                                                       "cap1 WM_CAP_SET_PREVIEWRATE 15 0"}));
+    EXPECT_THAT(trace_.Lines(),
+                ElementsAreArray(Lines{
+                    "cap1 WM_CAP_DRIVER_CONNECT 0 0", "cap1 WM_CAP_GET_STATUS 76 buffer",
+                    "cap1 WM_CAP_DRIVER_GET_NAME 80 buffer",
+                    "cap1 WM_CAP_GET_AUDIOFORMAT 16 buffer", "cap1 size 320x240", between,
+                    "cap1 WM_CAP_SET_SCALE 1 0", "cap1 size 320x240", "cap1 WM_CAP_SET_SCALE 1 0",
+                    "cap1 WM_CAP_SET_PREVIEW 1 0", "cap1 WM_CAP_SET_PREVIEWRATE 15 0"}));
     EXPECT_EQ(glimra->ClientWidth(), 320);
     EXPECT_EQ(glimra->ClientHeight(), 240);
 }
@@ -123,6 +116,10 @@ struct SwitchCase {
     bool after;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Switches : public Connection, public ::testing::WithParamInterface<SwitchCase> {
   protected:
     TGlimra* InState(State state) {
@@ -147,22 +144,52 @@ TEST_P(PreviewSwitch, SendsAndRecords) {
     EXPECT_EQ(glimra->EnablePreview(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryState, PreviewSwitch,
-    ::testing::Values(
-        SwitchCase{"InactiveTrue", State::Inactive, false, false, true,
-                   {"null WM_CAP_SET_PREVIEW 0 0"}, false},
-        SwitchCase{"InactiveFalse", State::Inactive, false, false, false,
-                   {"null WM_CAP_SET_PREVIEW 0 0"}, false},
-        SwitchCase{"ActiveTrue", State::Active, false, false, true,
-                   {"cap1 WM_CAP_SET_PREVIEW 0 0"}, false},
-        SwitchCase{"ConnectedTrue", State::Connected, false, false, true,
-                   {"cap1 WM_CAP_SET_PREVIEW 1 0", "cap1 WM_CAP_SET_PREVIEWRATE 15 0"}, true},
-        SwitchCase{"ConnectedTrueAgain", State::Connected, false, true, true,
-                   {"cap1 WM_CAP_SET_PREVIEW 1 0", "cap1 WM_CAP_SET_PREVIEWRATE 15 0"}, true},
-        SwitchCase{"ConnectedFalse", State::Connected, false, true, false,
-                   {"cap1 WM_CAP_SET_PREVIEW 0 0"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryState, PreviewSwitch,
+                         ::testing::Values(SwitchCase{"InactiveTrue",
+                                                      State::Inactive,
+                                                      false,
+                                                      false,
+                                                      true,
+                                                      {"null WM_CAP_SET_PREVIEW 0 0"},
+                                                      false},
+                                           SwitchCase{"InactiveFalse",
+                                                      State::Inactive,
+                                                      false,
+                                                      false,
+                                                      false,
+                                                      {"null WM_CAP_SET_PREVIEW 0 0"},
+                                                      false},
+                                           SwitchCase{"ActiveTrue",
+                                                      State::Active,
+                                                      false,
+                                                      false,
+                                                      true,
+                                                      {"cap1 WM_CAP_SET_PREVIEW 0 0"},
+                                                      false},
+                                           SwitchCase{"ConnectedTrue",
+                                                      State::Connected,
+                                                      false,
+                                                      false,
+                                                      true,
+                                                      {"cap1 WM_CAP_SET_PREVIEW 1 0",
+                                                       "cap1 WM_CAP_SET_PREVIEWRATE 15 0"},
+                                                      true},
+                                           SwitchCase{"ConnectedTrueAgain",
+                                                      State::Connected,
+                                                      false,
+                                                      true,
+                                                      true,
+                                                      {"cap1 WM_CAP_SET_PREVIEW 1 0",
+                                                       "cap1 WM_CAP_SET_PREVIEWRATE 15 0"},
+                                                      true},
+                                           SwitchCase{"ConnectedFalse",
+                                                      State::Connected,
+                                                      false,
+                                                      true,
+                                                      false,
+                                                      {"cap1 WM_CAP_SET_PREVIEW 0 0"},
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(OverlaySwitch, SendsAndRecords) {
     const SwitchCase& c = GetParam();
@@ -181,10 +208,20 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"InactiveTrue", State::Inactive, true, false, true, {}, false},
         SwitchCase{"ActiveTrue", State::Active, true, false, true, {}, false},
         SwitchCase{"ConnectedFalse", State::Connected, true, false, false, {}, false},
-        SwitchCase{"ConnectedTrueNotInUse", State::Connected, false, false, true,
-                   {"cap1 WM_CAP_GET_STATUS 76 buffer", "cap1 WM_CAP_SET_OVERLAY 0 0"}, false},
-        SwitchCase{"ConnectedTrueInUse", State::Connected, true, false, true,
-                   {"cap1 WM_CAP_GET_STATUS 76 buffer", "cap1 WM_CAP_SET_OVERLAY 1 0"}, true},
+        SwitchCase{"ConnectedTrueNotInUse",
+                   State::Connected,
+                   false,
+                   false,
+                   true,
+                   {"cap1 WM_CAP_GET_STATUS 76 buffer", "cap1 WM_CAP_SET_OVERLAY 0 0"},
+                   false},
+        SwitchCase{"ConnectedTrueInUse",
+                   State::Connected,
+                   true,
+                   false,
+                   true,
+                   {"cap1 WM_CAP_GET_STATUS 76 buffer", "cap1 WM_CAP_SET_OVERLAY 1 0"},
+                   true},
         // False neither sends nor changes the value, also when it was True.
         SwitchCase{"ConnectedFalseAfterTrue", State::Connected, true, true, false, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,14 +12,14 @@ class Destruction : public GlimraFixture {};
 TEST_F(Destruction, NeverActivatedSendsNothing) {
     TGlimra* glimra = NewGlimra();
     trace_.Clear();
-    delete glimra;
+    Destroy(glimra);
     EXPECT_THAT(trace_.Lines(), IsEmpty());
 }
 
 TEST_F(Destruction, ActiveReleasesItsRecordsWithoutDisconnecting) {
     TGlimra* glimra = ActiveGlimra();
     const HWND cap = CapWnd;
-    delete glimra;
+    Destroy(glimra);
     EXPECT_THAT(trace_.Lines(), IsEmpty());
     EXPECT_FALSE(IsWindow(cap));
     EXPECT_EQ(CurrentSetup, nullptr);
@@ -30,7 +30,7 @@ TEST_F(Destruction, ConnectedAndPreviewingDisconnectsAndLeavesNoCaptureWindow) {
     TGlimra* glimra = ConnectedGlimra(true);
     ASSERT_TRUE(glimra->EnablePreview());
     const HWND cap = CapWnd;
-    delete glimra;
+    Destroy(glimra);
     EXPECT_THAT(trace_.Lines(), ElementsAre("cap1 WM_CAP_DRIVER_DISCONNECT 0 0"));
     EXPECT_FALSE(IsWindow(cap));
     EXPECT_EQ(CurrentSetup, nullptr);
@@ -45,7 +45,7 @@ TEST_F(Destruction, ConnectedAndPreviewingDisconnectsAndLeavesNoCaptureWindow) {
 TEST_F(Destruction, DeactivatedButConnectedStillSendsTheDisconnect) {
     TGlimra* glimra = ConnectedGlimra();
     glimra->ActivateWindow(false);
-    delete glimra;
+    Destroy(glimra);
     EXPECT_THAT(trace_.Lines(), ElementsAre("dead1 WM_CAP_DRIVER_DISCONNECT 0 0"));
 }
 

@@ -19,6 +19,10 @@ struct ReportCase {
     std::string shown; // "" for no dialog
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ErrorReport : public GlimraFixture, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(ErrorReport, ShowsTextFollowedByTheId) {

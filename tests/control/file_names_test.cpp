@@ -8,7 +8,9 @@ using ::testing::ElementsAre;
 
 class FileNames : public GlimraFixture {};
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 TEST_F(FileNames, SetDefaultFileNameSetsThenGetsWithTheBufferSize) {
     TGlimra* glimra = ConnectedGlimra();
@@ -60,7 +62,7 @@ TEST_F(FileNames, NamesOfAnyLengthArePassedWhole) {
         EXPECT_EQ(glimra->SetDefaultFileName(), name);
         EXPECT_EQ(glimra->SaveFileAs(), name);
         EXPECT_EQ(glimra->SaveFileDIB(), name);
-        delete glimra;
+        Destroy(glimra);
     }
 }
 

@@ -42,8 +42,7 @@ class RealDriver : public GlimraFixture {
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
     CAPSTATUS Status() const {
         CAPSTATUS status{};
-        SendMessageA(CapWnd, WM_CAP_GET_STATUS, sizeof status,
-                     reinterpret_cast<LPARAM>(&status));
+        SendMessageA(CapWnd, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
         return status;
     }
     // Errors would show a dialog; each is recorded and answered.
@@ -140,7 +139,8 @@ TEST_F(RealDriver, SingleFramesMakeAThreeFrameAvi) {
     const std::string path = PathOf("single.avi");
     glimra_->SetDefaultFileName(path);
     glimra_->SingleFrameOpen(true);
-    for (int i = 0; i < 3; ++i) glimra_->SingleFrame(true);
+    for (int i = 0; i < 3; ++i)
+        glimra_->SingleFrame(true);
     glimra_->SingleFrameClose(true);
     EXPECT_TRUE(errors_.Shown().empty());
     const MediaProbe probe = ProbeMedia(path);
@@ -169,7 +169,7 @@ TEST_F(RealDriver, DestroyingAConnectedPreviewingControlLeavesNoCaptureWindow) {
     ASSERT_TRUE(glimra_->EnablePreview());
     const HWND cap = CapWnd;
     ASSERT_TRUE(IsWindow(cap));
-    delete glimra_;
+    Destroy(glimra_);
     EXPECT_FALSE(IsWindow(cap));
     EXPECT_EQ(glimra::win::ClientWidget(cap), nullptr);
     EXPECT_EQ(CurrentAudio, nullptr);

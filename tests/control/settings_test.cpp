@@ -19,8 +19,12 @@ struct SetupSetting {
     std::function<void(SetupBuf&)> expected; // the change to the record
 };
 
-std::string Num(std::int64_t v) { return std::to_string(v); }
-std::string Bool(bool v) { return v ? "True" : "False"; }
+std::string Num(std::int64_t v) {
+    return std::to_string(v);
+}
+std::string Bool(bool v) {
+    return v ? "True" : "False";
+}
 
 const std::vector<SetupSetting>& SetupSettings() {
     static const std::vector<SetupSetting> settings = {
@@ -39,8 +43,7 @@ const std::vector<SetupSetting>& SetupSettings() {
          [](TGlimra& g) { return Bool(g.UseTimeLimit()); }, "True",
          [](SetupBuf& s) { s.fLimitEnabled = 1; }},
         {"TimeLimit", [](TGlimra& g) { g.TimeLimit(7); },
-         [](TGlimra& g) { return Num(g.TimeLimit()); }, "7",
-         [](SetupBuf& s) { s.wTimeLimit = 7; }},
+         [](TGlimra& g) { return Num(g.TimeLimit()); }, "7", [](SetupBuf& s) { s.wTimeLimit = 7; }},
     };
     return settings;
 }
@@ -69,7 +72,7 @@ TEST_F(Settings, SetupSettingsConnectedReadModifyWriteTheSetup) {
                                 cap + " WM_CAP_SET_SEQUENCE_SETUP 88 " + DescribeSetup(&expected)));
         EXPECT_EQ(s.read(*glimra), s.readAfter);
         EXPECT_EQ(DescribeSetup(&expected), SetupOf(CapWnd));
-        delete glimra;
+        Destroy(glimra);
     }
 }
 
@@ -82,7 +85,7 @@ TEST_F(Settings, SetupAndAudioSettingsNotConnectedAreDropped) {
         EXPECT_THAT(trace_.Lines(), IsEmpty());
         // CaptureRate alone changes: to 15, whatever was written.
         EXPECT_EQ(s.read(*glimra), std::string(s.name) == "CaptureRate" ? "15" : before);
-        delete glimra;
+        Destroy(glimra);
     }
     TGlimra* glimra = ActiveGlimra();
     glimra->AudioBits(16);
@@ -102,7 +105,7 @@ TEST_F(Settings, SameValueTwiceSendsTwoPairsExceptTimeLimit) {
         s.write(*glimra);
         const std::size_t pairs = std::string(s.name) == "TimeLimit" ? 1 : 2;
         EXPECT_EQ(trace_.Lines().size(), 2 * pairs);
-        delete glimra;
+        Destroy(glimra);
     }
 }
 
@@ -115,6 +118,10 @@ struct ValueOrderCase {
     bool atGet;
     bool atSet;
 };
+
+void PrintTo(const ValueOrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SetupValueOrder : public Settings, public ::testing::WithParamInterface<ValueOrderCase> {};
 
@@ -141,10 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ValueOrderCase{"YieldAfterPut", FLAG(Yield), true, false, false},
                       ValueOrderCase{"HitOkFirst", FLAG(HitOkToCaptureDlg), true, true, true},
                       ValueOrderCase{"UseTimeLimitFirst", FLAG(UseTimeLimit), true, true, true},
-                      ValueOrderCase{"CaptureAudioTrueFirst", FLAG(CaptureAudio), true, true,
-                                     true},
-                      ValueOrderCase{"CaptureAudioFalseBetween", FLAG(CaptureAudio), false,
-                                     true, false}),
+                      ValueOrderCase{"CaptureAudioTrueFirst", FLAG(CaptureAudio), true, true, true},
+                      ValueOrderCase{"CaptureAudioFalseBetween", FLAG(CaptureAudio), false, true,
+                                     false}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef FLAG
 
@@ -178,7 +184,7 @@ TEST_F(Settings, RatesBelowOneAreRefused) {
         trace_.Clear();
         glimra->CaptureRate(rate);
         EXPECT_EQ(glimra->CaptureRate(), 25);
-        delete glimra;
+        Destroy(glimra);
     }
 }
 
@@ -187,9 +193,15 @@ TEST_F(Settings, PreviewRateSendsItsPeriodOnlyForANewValue) {
     glimra->PreviewRate(15);
     EXPECT_THAT(trace_.Lines(), IsEmpty());
     Lines expected;
-    for (auto [rate, ms] : std::vector<std::pair<int, int>>{
-             {1, 1000}, {15, 67}, {16, 62}, {25, 40}, {30, 33}, {80, 12}, {99, 10}, {128, 8},
-             {2000, 0}}) {
+    for (auto [rate, ms] : std::vector<std::pair<int, int>>{{1, 1000},
+                                                            {15, 67},
+                                                            {16, 62},
+                                                            {25, 40},
+                                                            {30, 33},
+                                                            {80, 12},
+                                                            {99, 10},
+                                                            {128, 8},
+                                                            {2000, 0}}) {
         glimra->PreviewRate(rate);
         glimra->PreviewRate(rate);
         expected.push_back("cap1 WM_CAP_SET_PREVIEWRATE " + std::to_string(ms) + " 0");
@@ -226,10 +238,10 @@ TEST_F(Settings, DirectSettingsSendWithoutAnyGuard) {
     glimra->PalAutoCreate(true);
     glimra->PalAutoCreate(true);
     glimra->PalAutoCreate(false);
-    EXPECT_THAT(trace_.Lines(), ElementsAre("null WM_CAP_FILE_ALLOCATE 0 4096",
-                                            "null WM_CAP_SET_PREVIEWRATE 62 0",
-                                            "null WM_CAP_PAL_AUTOCREATE 9 128",
-                                            "null WM_CAP_PAL_AUTOCREATE 9 128"));
+    EXPECT_THAT(trace_.Lines(),
+                ElementsAre("null WM_CAP_FILE_ALLOCATE 0 4096", "null WM_CAP_SET_PREVIEWRATE 62 0",
+                            "null WM_CAP_PAL_AUTOCREATE 9 128",
+                            "null WM_CAP_PAL_AUTOCREATE 9 128"));
     EXPECT_EQ(glimra->AllocateFileBytes(), 4096);
     EXPECT_FALSE(glimra->PalAutoCreate());
 }
@@ -246,10 +258,14 @@ TEST_F(Settings, PaletteUsesTheValuesCurrentAtEachCreation) {
 
 struct AudioCase {
     const char* name;
-    PCMWAVEFORMAT driver;   // what the driver reports at connection
-    WORD bits;              // then written to AudioBits
-    std::string composed;   // the record sent
+    PCMWAVEFORMAT driver; // what the driver reports at connection
+    WORD bits;            // then written to AudioBits
+    std::string composed; // the record sent
 };
+
+void PrintTo(const AudioCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioFormat : public GlimraFixture, public ::testing::WithParamInterface<AudioCase> {};
 
@@ -267,20 +283,31 @@ TEST_P(AudioFormat, ComposesSendsAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Compositions, AudioFormat,
-    ::testing::Values(
-        AudioCase{"Mono8", {{1, 1, 11025, 0, 0}, 16}, 8,
-                  "{tag=1 ch=1 rate=11025 avg=11025 align=1 bits=8}"},
-        AudioCase{"Stereo16", {{1, 2, 22050, 0, 0}, 8}, 16,
-                  "{tag=1 ch=2 rate=22050 avg=88200 align=4 bits=16}"},
-        AudioCase{"Mono12DropsTheRemainder", {{1, 1, 8000, 0, 0}, 8}, 12,
-                  "{tag=1 ch=1 rate=8000 avg=8000 align=1 bits=12}"},
-        AudioCase{"Stereo12", {{1, 2, 8000, 0, 0}, 8}, 12,
-                  "{tag=1 ch=2 rate=8000 avg=24000 align=3 bits=12}"},
-        AudioCase{"Mono4GivesZero", {{1, 1, 8000, 0, 0}, 8}, 4,
-                  "{tag=1 ch=1 rate=8000 avg=0 align=0 bits=4}"},
-        // wFormatTag keeps what the driver reported.
-        AudioCase{"TagKept", {{3, 1, 8000, 0, 0}, 8}, 8,
-                  "{tag=3 ch=1 rate=8000 avg=8000 align=1 bits=8}"}),
+    ::testing::Values(AudioCase{"Mono8",
+                                {{1, 1, 11025, 0, 0}, 16},
+                                8,
+                                "{tag=1 ch=1 rate=11025 avg=11025 align=1 bits=8}"},
+                      AudioCase{"Stereo16",
+                                {{1, 2, 22050, 0, 0}, 8},
+                                16,
+                                "{tag=1 ch=2 rate=22050 avg=88200 align=4 bits=16}"},
+                      AudioCase{"Mono12DropsTheRemainder",
+                                {{1, 1, 8000, 0, 0}, 8},
+                                12,
+                                "{tag=1 ch=1 rate=8000 avg=8000 align=1 bits=12}"},
+                      AudioCase{"Stereo12",
+                                {{1, 2, 8000, 0, 0}, 8},
+                                12,
+                                "{tag=1 ch=2 rate=8000 avg=24000 align=3 bits=12}"},
+                      AudioCase{"Mono4GivesZero",
+                                {{1, 1, 8000, 0, 0}, 8},
+                                4,
+                                "{tag=1 ch=1 rate=8000 avg=0 align=0 bits=4}"},
+                      // wFormatTag keeps what the driver reported.
+                      AudioCase{"TagKept",
+                                {{3, 1, 8000, 0, 0}, 8},
+                                8,
+                                "{tag=3 ch=1 rate=8000 avg=8000 align=1 bits=8}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, SameAudioValueIsComposedAndSentAgain) {

@@ -34,9 +34,8 @@ TEST_F(SharedState, EveryMessageOfTheFirstControlGoesToTheSecondsCaptureWindow) 
 TEST_F(SharedState, SetupWriteOfTheFirstWritesTheSecondsSetupBackUnchanged) {
     const std::string unchanged = SetupOf(trace_.Window("cap2"));
     first_->Yield(true);
-    EXPECT_THAT(trace_.Lines(),
-                ElementsAre("cap2 WM_CAP_GET_SEQUENCE_SETUP 88 buffer",
-                            "cap2 WM_CAP_SET_SEQUENCE_SETUP 88 " + unchanged));
+    EXPECT_THAT(trace_.Lines(), ElementsAre("cap2 WM_CAP_GET_SEQUENCE_SETUP 88 buffer",
+                                            "cap2 WM_CAP_SET_SEQUENCE_SETUP 88 " + unchanged));
     EXPECT_TRUE(first_->Yield());
     EXPECT_EQ(SetupOf(trace_.Window("cap2")), unchanged);
 }
@@ -60,7 +59,7 @@ TEST_F(SharedState, DeactivatingTheFirstDestroysTheSecondsCaptureWindow) {
 // Once the control whose records are current is gone, no module-wide reference names its
 // records: the other control's setup and status steps send nothing and read nothing.
 TEST_F(SharedState, AfterTheOwnerOfTheCurrentRecordsIsDestroyedNothingUsesThem) {
-    delete second_;
+    Destroy(second_);
     EXPECT_EQ(CurrentSetup, nullptr);
     EXPECT_EQ(CurrentStatus, nullptr);
     trace_.Clear();
@@ -76,7 +75,7 @@ TEST_F(SharedState, AConnectionMakesItsAudioRecordCurrent) {
     ASSERT_NE(firstAudio, nullptr);
     second_->ConnectDriver(true);
     EXPECT_NE(CurrentAudio, nullptr);
-    delete second_;
+    Destroy(second_);
     EXPECT_EQ(CurrentAudio, nullptr);
     trace_.Clear();
     // The first control's audio write then reaches the driver with no record: nothing is sent.

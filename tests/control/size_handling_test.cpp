@@ -40,15 +40,12 @@ TEST_F(SizeHandling, ConnectedWithoutStretchSnapsBackToTheImageSize) {
     glimra->SetBounds(0, 0, 300, 250);
     const std::string resized = ClientAt(*glimra, 300, 250);
     const std::string height = resized.substr(resized.find('x') + 1);
-    EXPECT_THAT(trace_.Lines(), ElementsAreArray(Lines{"ctl size " + resized,
-                                                       "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                                       "ctl size 160x" + height,
-                                                       "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                                       "ctl size 160x120",
-                                                       "cap1 WM_CAP_GET_STATUS 76 buffer",
-                                                       "cap1 WM_CAP_SET_SCALE 0 0",
-                                                       "cap1 WM_CAP_SET_SCALE 0 0",
-                                                       "cap1 WM_CAP_SET_SCALE 0 0"}));
+    EXPECT_THAT(trace_.Lines(),
+                ElementsAreArray(Lines{"ctl size " + resized, "cap1 WM_CAP_GET_STATUS 76 buffer",
+                                       "ctl size 160x" + height, "cap1 WM_CAP_GET_STATUS 76 buffer",
+                                       "ctl size 160x120", "cap1 WM_CAP_GET_STATUS 76 buffer",
+                                       "cap1 WM_CAP_SET_SCALE 0 0", "cap1 WM_CAP_SET_SCALE 0 0",
+                                       "cap1 WM_CAP_SET_SCALE 0 0"}));
     EXPECT_EQ(glimra->ClientWidth(), 160);
     EXPECT_EQ(glimra->ClientHeight(), 120);
 }

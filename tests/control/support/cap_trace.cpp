@@ -13,7 +13,9 @@ namespace {
 
 CapTrace* gActive = nullptr;
 
-bool IsCapMessage(UINT msg) { return msg >= WM_CAP_START && msg <= WM_CAP_END; }
+bool IsCapMessage(UINT msg) {
+    return msg >= WM_CAP_START && msg <= WM_CAP_END;
+}
 
 template <class T> T Field(const void* record, std::size_t offset) {
     T value;
@@ -27,9 +29,8 @@ std::string Describe(UINT msg, WPARAM wParam, LPARAM lParam) {
     const void* pointer = reinterpret_cast<const void*>(lParam);
     switch (msg) {
     case WM_CAP_SET_CALLBACK_ERROR:
-        line += lParam == reinterpret_cast<LPARAM>(&CaptureErrorCallback)
-                    ? "CaptureErrorCallback"
-                    : std::to_string(lParam);
+        line += lParam == reinterpret_cast<LPARAM>(&CaptureErrorCallback) ? "CaptureErrorCallback"
+                                                                          : std::to_string(lParam);
         break;
     case WM_CAP_SET_AUDIOFORMAT:
         line += pointer ? DescribeWaveFormat(pointer) : "null";
@@ -91,7 +92,9 @@ CapTrace::~CapTrace() {
     if (gActive == this) gActive = nullptr;
 }
 
-CapTrace* CapTrace::Active() { return gActive; }
+CapTrace* CapTrace::Active() {
+    return gActive;
+}
 
 void CapTrace::Watch(TWinControl& control, const std::string& label, bool sizes) {
     watched_[&control] = Watched{label, sizes};
@@ -133,8 +136,7 @@ void CapTrace::Sent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         lines_.push_back(Label(hwnd) + " " + Describe(msg, wParam, lParam));
 }
 
-void CapTrace::Created(HWND hwnd, DWORD style, int x, int y, int width, int height,
-                       HWND parent) {
+void CapTrace::Created(HWND hwnd, DWORD style, int x, int y, int width, int height, HWND parent) {
     if (hwnd == 0) {
         lines_.push_back("create failed");
         return;

@@ -27,6 +27,8 @@ class CapTrace {
 
     // Names this control's window `label`; with `sizes` its changes of size are traced too.
     void Watch(TWinControl& control, const std::string& label, bool sizes = false);
+    // Stops naming the control, before it is destroyed.
+    void Forget(TWinControl& control) { watched_.erase(&control); }
     const std::vector<std::string>& Lines() const { return lines_; }
     void Clear() { lines_.clear(); }
     // The handle of capture window `label` ("cap1"), 0 if none had that name.

@@ -20,6 +20,9 @@ void GlimraFixture::SetUp() {
 }
 
 void GlimraFixture::TearDown() {
+    for (int i = 0; i < form_->ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TWinControl*>(form_->Components(i)))
+            trace_.Forget(*control);
     form_.reset();
     glimra::vfw::testing::OnDriverDialogShown({});
     glimra::vfw::UseScriptedDriver(nullptr);
@@ -31,6 +34,11 @@ TGlimra* GlimraFixture::NewGlimra(const std::string& label) {
     glimra->Parent(form_.get());
     trace_.Watch(*glimra, label);
     return glimra;
+}
+
+void GlimraFixture::Destroy(TGlimra* glimra) {
+    trace_.Forget(*glimra);
+    delete glimra;
 }
 
 TGlimra* GlimraFixture::ActiveGlimra(bool messages) {
@@ -50,8 +58,7 @@ TGlimra* GlimraFixture::ConnectedGlimra(bool messages) {
 
 std::string GlimraFixture::SetupOf(HWND capWnd) {
     SetupBuf setup{};
-    SendMessageA(capWnd, WM_CAP_GET_SEQUENCE_SETUP, sizeof setup,
-                 reinterpret_cast<LPARAM>(&setup));
+    SendMessageA(capWnd, WM_CAP_GET_SEQUENCE_SETUP, sizeof setup, reinterpret_cast<LPARAM>(&setup));
     trace_.Clear();
     return DescribeSetup(&setup);
 }
@@ -66,6 +73,8 @@ DialogAnswerer::DialogAnswerer(std::vector<std::string> answers) : answers_(std:
     });
 }
 
-DialogAnswerer::~DialogAnswerer() { glimra::testing::OnModalShown(nullptr); }
+DialogAnswerer::~DialogAnswerer() {
+    glimra::testing::OnModalShown(nullptr);
+}
 
 } // namespace glimra::test

@@ -24,6 +24,8 @@ class GlimraFixture : public ::testing::Test {
 
     // A new control on the form, its window named `label` in the trace.
     TGlimra* NewGlimra(const std::string& label = "ctl");
+    // Destroys a control made by NewGlimra.
+    void Destroy(TGlimra* glimra);
     // Activated, and connected, with the trace cleared afterwards.
     TGlimra* ActiveGlimra(bool messages = false);
     TGlimra* ConnectedGlimra(bool messages = false);

@@ -7,9 +7,9 @@ namespace glimra::test {
 
 struct MediaProbe {
     bool opened = false;
-    std::string format;     // the demuxer's name ("avi")
-    double seconds = 0;     // the file's duration
-    int videoPackets = 0;   // frames of the video stream, counted by reading the file
+    std::string format;   // the demuxer's name ("avi")
+    double seconds = 0;   // the file's duration
+    int videoPackets = 0; // frames of the video stream, counted by reading the file
     int width = 0, height = 0;
     bool hasAudio = false;
 };
