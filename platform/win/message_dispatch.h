@@ -23,4 +23,10 @@ class DispatchScope {
 };
 int DispatchDepth();
 
+// True only when control is known to be outside the delivery of every Qt event (the
+// application is the one this layer created, which counts them).
+bool OutsideEveryEvent();
+// Whether the widgets of destroyed windows may be deleted now.
+bool MayFlushRetiredWidgets();
+
 } // namespace glimra::win

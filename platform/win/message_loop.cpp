@@ -17,7 +17,7 @@ QuitState quit;
 
 // Widgets of destroyed windows wait for a point where no handler of ours is running.
 void DeleteRetiredWidgets() {
-    if (glimra::win::DispatchDepth() == 0)
+    if (glimra::win::MayFlushRetiredWidgets())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

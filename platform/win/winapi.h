@@ -149,8 +149,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* text, DWORD style, int x, int y,
 
 // Destroys the window and all its descendants: each receives WM_DESTROY (parent before
 // children) and WM_NCDESTROY (children before parent). Returns FALSE for no live window.
-// The windows' widgets are hidden at once and deleted when control is back in a message loop
-// (or ProcessPendingMessages) outside any window procedure.
+// The windows' widgets are deleted at once when no event handler can be running, else hidden
+// at once and deleted when control is back in a message loop (or ProcessPendingMessages).
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 

@@ -82,12 +82,19 @@ void DetachFromParent(const WindowRecord& window) {
         std::erase(parent->children, window.hwnd);
 }
 
-// Hidden at once; deleted from the event loop, since the widget may be the one whose event
-// handler is running now (a click that closes its window).
+// Deleted at once when no event handler can be running; otherwise hidden now and deleted from
+// the event loop, since the widget may be the one whose handler is running (a click that
+// closes its window).
 void RetireWidgets(const std::vector<WindowPtr>& subtree) {
+    QWidget* root = subtree.front()->frame;
+    if (!root) return;
+    if (OutsideEveryEvent()) {
+        delete root;
+        return;
+    }
     for (const WindowPtr& w : subtree)
         if (w->frame) w->frame->hide();
-    if (QWidget* root = subtree.front()->frame) root->deleteLater();
+    root->deleteLater();
 }
 
 } // namespace

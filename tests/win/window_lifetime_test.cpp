@@ -138,8 +138,8 @@ TEST(WindowDestruction, DeletesTheWidgets) {
 
     DestroyWindow(top);
     EXPECT_EQ(glimra::win::ClientWidget(child), nullptr);
-    EXPECT_EQ(glimra::win::WindowOf(childClient), 0u);
-    ProcessPendingMessages();
+    // Outside every event handler the widgets go at once (this program's application is the
+    // one the window layer created, which knows).
     EXPECT_TRUE(topWidget.isNull());
     EXPECT_TRUE(childFrame.isNull());
     EXPECT_TRUE(childClient.isNull());
