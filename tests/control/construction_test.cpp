@@ -99,6 +99,14 @@ TEST_F(Construction, PublishesTheTableInOrderWithTheValuesAfterConstruction) {
     EXPECT_THAT(published, ElementsAreArray(PublishedAfterConstruction()));
 }
 
+TEST_F(Construction, ReadingEveryPropertySendsNothing) {
+    RegisterGlimra();
+    TGlimra* glimra = ConnectedGlimra(true);
+    for (const PropertyInfo& property : FindClass("TGlimra")->properties)
+        if (property.read) property.read(*glimra);
+    EXPECT_TRUE(trace_.Lines().empty());
+}
+
 TEST_F(Construction, SendsOnePreviewRateToNoWindowBeforeAnyActivation) {
     TGlimra* glimra = NewGlimra();
     EXPECT_THAT(trace_.Lines(), ElementsAre("null WM_CAP_SET_PREVIEWRATE 67 0"));
