@@ -12,6 +12,7 @@ struct HandlerCase {
     std::function<void(TForm1&)> act; // what the user does
     std::vector<std::string> sent;    // the capture messages that follow, in order
     std::function<void(TForm1&, const CapTrace&)> check = nullptr;
+    int driverDialogs = 0; // the driver's dialogs the action opens
 };
 
 std::vector<std::string> SetupPair() {
@@ -37,11 +38,12 @@ const std::vector<std::string> kPreviewOn = {Line(WM_CAP_SET_PREVIEW, 1),
 const HandlerCase kCases[] = {
     {"FormatButton", [](TForm1& f) { ClickOn(*f.Button2); },
      {Line(WM_CAP_DLG_VIDEOFORMAT, 0), Line(WM_CAP_GET_STATUS, 76)},
-     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoFormatDlg()); }},
+     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoFormatDlg()); }, 1},
     {"SourceButton", [](TForm1& f) { ClickOn(*f.Button3); }, {Line(WM_CAP_DLG_VIDEOSOURCE, 0)},
-     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoSourceDlg()); }},
+     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoSourceDlg()); }, 1},
     {"CompressionButton", [](TForm1& f) { ClickOn(*f.Button4); },
-     {Line(WM_CAP_DLG_VIDEOCOMPRESSION, 0)}},
+     {Line(WM_CAP_DLG_VIDEOCOMPRESSION, 0)},
+     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoCompressionDlg()); }, 1},
     {"StartButton", [](TForm1& f) { ClickOn(*f.Button5); },
      {Line(WM_CAP_FILE_SET_CAPTURE_FILE, 0), Line(WM_CAP_FILE_GET_CAPTURE_FILE, 100),
       Line(WM_CAP_SEQUENCE, 0), Line(WM_CAP_GET_STATUS, 76)},
@@ -176,6 +178,8 @@ const HandlerCase kCases[] = {
      }},
 };
 
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+
 class Handlers : public DemoTest, public ::testing::WithParamInterface<HandlerCase> {};
 
 } // namespace
@@ -187,6 +191,7 @@ TEST_P(Handlers, SendTheirWritesInOrder) {
     Settle();
     EXPECT_EQ(trace.Lines(), GetParam().sent);
     if (GetParam().check) GetParam().check(*Form1, trace);
+    EXPECT_EQ(driverDialogs.size(), static_cast<std::size_t>(GetParam().driverDialogs));
     EXPECT_TRUE(modals.empty()) << "unexpected window: " << modals.front().caption;
 }
 

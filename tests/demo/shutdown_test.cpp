@@ -1,7 +1,8 @@
 // How the program ends: closing the window, or Yes to the question after a driver error.
 #include "demo/support/demo_fixture.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QMetaObject>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,6 +11,12 @@ extern "C" {
 using namespace glimra::testing;
 
 namespace {
+
+// Runs `action` from inside the message loop that Run starts, as a posted event.
+void WhenTheLoopRuns(std::function<void()> action) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(action),
+                              Qt::QueuedConnection);
+}
 
 // Video packets in the AVI, read whole with FFmpeg's demuxer; -1 when it cannot be opened.
 int VideoPackets(const std::filesystem::path& file) {
@@ -40,7 +47,7 @@ TEST_F(DemoTest, ClosingTheWindowEndsTheProgramWithNoDialogAndNoHandler) {
     Load();
     HWND capture = static_cast<HWND>(Form1->Glimra1->CapWindowHandle());
     trace.Clear();
-    QTimer::singleShot(0, [] { Form1->Close(); });
+    WhenTheLoopRuns([] { Form1->Close(); });
     Application->Run();
     Form1 = nullptr; // Run destroyed the application's forms
     EXPECT_TRUE(modals.empty());
@@ -57,12 +64,8 @@ TEST_F(DemoTest, DriverErrorDuringACaptureAsksAndYesEndsTheProgramCleanly) {
     driver->failDuringCapture = {
         {kFramesBeforeFailure, {IDS_CAP_DRIVER_ERROR, "The scripted camera stopped answering"}}};
 
-    bool quitPostedByYes = false;
     answers.push_back([](ModalWindow& w) { w.Click("OK"); });
-    answers.push_back([&](ModalWindow& w) {
-        w.Click("&Yes");
-        quitPostedByYes = QuitRequested();
-    });
+    answers.push_back([](ModalWindow& w) { w.Click("&Yes"); });
 
     bool sequenceReturned = false, quitPendingWhenItReturned = false;
     std::optional<CAPSTATUS> statusAfterCapture;
@@ -80,13 +83,13 @@ TEST_F(DemoTest, DriverErrorDuringACaptureAsksAndYesEndsTheProgramCleanly) {
     trace.Clear();
     std::string label10;
     bool shownWhenClicked = false;
-    QTimer::singleShot(0, [&] {
+    WhenTheLoopRuns([&] {
         shownWhenClicked = IsWindowVisible(Form1->Handle());
         ClickOn(*Form1->Button5);
         label10 = Form1->Label10->Caption(); // the handler has run to its end
     });
     Application->Run();
-    Form1 = nullptr;
+    Form1 = nullptr; // Run destroyed the application's forms
 
     EXPECT_TRUE(shownWhenClicked);
     ASSERT_EQ(modals.size(), 2u);
@@ -97,9 +100,8 @@ TEST_F(DemoTest, DriverErrorDuringACaptureAsksAndYesEndsTheProgramCleanly) {
     EXPECT_EQ(modals[1].text, "Terminate the application?");
     EXPECT_EQ(modals[1].buttons, (std::vector<std::string>{"&Yes", "&No"}));
 
-    // Yes posted the quit request; the capture message still returned, the handler finished,
-    // and only then did the loop end.
-    EXPECT_TRUE(quitPostedByYes);
+    // Yes posted the quit request inside the capture message; that message still returned,
+    // the handler finished, and only then did the loop end.
     EXPECT_TRUE(sequenceReturned);
     EXPECT_TRUE(quitPendingWhenItReturned);
     std::vector<std::string> lines = trace.Lines();

@@ -16,6 +16,8 @@ struct ImageCase {
     int scaleMessages; // one WM_CAP_SET_SCALE per change of the control's client size
 };
 
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 class LoadSequence : public DemoTest, public ::testing::WithParamInterface<ImageCase> {};
 
 std::vector<std::string> ExpectedLoad(int scaleMessages) {

@@ -1,6 +1,7 @@
 #include "demo/support/demo_fixture.h"
 
 #include "control/about_box.h"
+#include "vfw/driver_dialogs.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -19,6 +20,10 @@ void DemoTest::SetUp() {
     driver->audio = {{WAVE_FORMAT_PCM, 2, 44100, 176400, 4}, 16};
     driver->captureElapsedMs = 4321;
     glimra::vfw::UseScriptedDriver(driver);
+    glimra::vfw::testing::OnDriverDialogShown([this](QDialog& dialog) {
+        driverDialogs.push_back(dialog.windowTitle().toStdString());
+        dialog.reject();
+    });
     glimra::testing::OnModalShown([this](ModalWindow& window) {
         modals.push_back({window.Caption(), window.Text(), window.Buttons()});
         if (answers.empty()) {
@@ -37,6 +42,7 @@ void DemoTest::TearDown() {
     AboutBox = nullptr;
     while (Application->ComponentCount() > 0) delete Application->Components(0);
     glimra::testing::OnModalShown(nullptr);
+    glimra::vfw::testing::OnDriverDialogShown({});
     glimra::vfw::UseScriptedDriver(nullptr);
     ResetQuitRequest();
     std::error_code ignored;

@@ -40,6 +40,8 @@ class DemoTest : public ::testing::Test {
     std::filesystem::path drive; // what C:\ names map onto
     // Every modal window shown, in order.
     std::vector<SeenModal> modals;
+    // The titles of the driver's dialogs shown (each is cancelled at once).
+    std::vector<std::string> driverDialogs;
     // Answers for the next modal windows, in order; a window with none left is closed with its
     // close box (and stays recorded, so that a test sees the surprise).
     std::deque<std::function<void(ModalWindow&)>> answers;
