@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <atomic>
 
 namespace {
 
+// Atomic because PostQuitMessage may come from any thread.
 struct QuitState {
-    bool requested = false;
-    int exitCode = 0;
+    std::atomic<bool> requested = false;
+    std::atomic<int> exitCode = 0;
     int loopDepth = 0;
 };
 
@@ -37,9 +39,9 @@ class LoopLevel {
 } // namespace
 
 void PostQuitMessage(int exitCode) {
-    quit.requested = true;
     quit.exitCode = exitCode;
-    if (QCoreApplication::instance()) glimra::win::WakeMessageLoop();
+    quit.requested = true;
+    glimra::win::WakeMessageLoop();
 }
 
 int RunMessageLoop() {

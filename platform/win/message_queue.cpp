@@ -3,6 +3,7 @@
 #include "win/message_dispatch.h"
 #include "win/qt_bridge.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -14,7 +15,6 @@ namespace glimra::win {
 namespace {
 
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 struct PostedMessageEvent : QEvent {
     PostedMessageEvent(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -65,7 +65,6 @@ class MessageQueue : public QObject {
             DispatchToWindow(posted->hwnd, posted->msg, posted->wParam, posted->lParam);
             return true;
         }
-        if (event->type() == kWake) return true;
         return QObject::event(event);
     }
 
@@ -94,12 +93,18 @@ MessageQueue& Queue() {
 
 } // namespace
 
+void EnsureMessageQueue() {
+    Queue();
+}
+
 void KillTimersOf(HWND hwnd) {
     if (QCoreApplication::instance()) Queue().StopAllOf(hwnd);
 }
 
 void WakeMessageLoop() {
-    QCoreApplication::postEvent(&Queue(), new QEvent(kWake));
+    if (QCoreApplication* app = QCoreApplication::instance())
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(app->thread()))
+            dispatcher->wakeUp();
 }
 
 } // namespace glimra::win
@@ -107,7 +112,7 @@ void WakeMessageLoop() {
 using namespace glimra::win;
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (hwnd != 0 && !IsWindow(hwnd)) return FALSE;
+    if (hwnd != 0 && !IsLiveWindow(hwnd)) return FALSE;
     QCoreApplication::postEvent(&Queue(), new PostedMessageEvent(hwnd, msg, wParam, lParam));
     return TRUE;
 }

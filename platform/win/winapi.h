@@ -158,7 +158,9 @@ BOOL IsWindow(HWND hwnd);
 // unknown or destroyed handle does nothing and returns 0. Message hooks see every call.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Queues the message; the message loop dispatches it later. FALSE for no live window, except
-// that hwnd 0 posts a thread message that the loop hands to nobody.
+// that hwnd 0 posts a thread message that the loop hands to nobody. PostMessageA and
+// PostQuitMessage may be called from any thread once a window exists; every other function
+// here belongs to the GUI thread.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Posts the quit request: the running message loop, and every modal loop nested in it, ends.
 // Posted before any loop runs, it ends the first loop that starts.

@@ -39,6 +39,7 @@ void BuildWidgets(WindowRecord& window, const WindowPtr& parent, std::unique_ptr
 HWND CreateWindowWith(DWORD exStyle, const char* text, DWORD style, int x, int y, int width,
                       int height, HWND parentHwnd, WindowProc proc,
                       std::unique_ptr<QWidget> content) {
+    EnsureMessageQueue();
     const WindowPtr parent = FindWindowRecord(parentHwnd);
     if (parentHwnd != 0 && !parent) return 0;
     if ((style & WS_CHILD) && !parent) return 0;

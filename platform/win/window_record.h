@@ -37,6 +37,8 @@ using WindowPtr = std::shared_ptr<WindowRecord>;
 
 // The live window behind `hwnd`, or null.
 WindowPtr FindWindowRecord(HWND hwnd);
+// Whether `hwnd` is a live window; safe from any thread, and takes no reference.
+bool IsLiveWindow(HWND hwnd);
 // Enters a new record under a fresh handle and returns the handle.
 HWND RegisterWindow(const WindowPtr& record);
 void UnregisterWindow(HWND hwnd);

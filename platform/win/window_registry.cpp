@@ -1,12 +1,15 @@
 #include "win/window_record.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 namespace glimra::win {
 namespace {
 
+// Locked because PostMessageA may ask from any thread; everything else runs on the GUI thread.
 struct Registry {
+    std::mutex mutex;
     std::unordered_map<HWND, WindowPtr> live;
     HWND lastHandle = 0;
 };
@@ -30,13 +33,22 @@ int WindowRecord::ClientHeight() const {
 
 WindowPtr FindWindowRecord(HWND hwnd) {
     if (hwnd == 0) return nullptr;
-    auto& live = TheRegistry().live;
-    const auto it = live.find(hwnd);
-    return it == live.end() ? nullptr : it->second;
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    const auto it = registry.live.find(hwnd);
+    return it == registry.live.end() ? nullptr : it->second;
+}
+
+bool IsLiveWindow(HWND hwnd) {
+    if (hwnd == 0) return false;
+    Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
+    return registry.live.contains(hwnd);
 }
 
 HWND RegisterWindow(const WindowPtr& record) {
     Registry& registry = TheRegistry();
+    const std::lock_guard lock(registry.mutex);
     // Handles count up and are never handed out twice; a run exhausting 2^32 handles is not
     // a case worth more than skipping 0.
     if (++registry.lastHandle == 0) ++registry.lastHandle;
@@ -46,7 +58,15 @@ HWND RegisterWindow(const WindowPtr& record) {
 }
 
 void UnregisterWindow(HWND hwnd) {
-    TheRegistry().live.erase(hwnd);
+    Registry& registry = TheRegistry();
+    WindowPtr leaving;
+    {
+        const std::lock_guard lock(registry.mutex);
+        const auto it = registry.live.find(hwnd);
+        if (it == registry.live.end()) return;
+        leaving = std::move(it->second); // released outside the lock: it may run destructors
+        registry.live.erase(it);
+    }
 }
 
 } // namespace glimra::win

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <gmock/gmock.h>
+#include <thread>
 
 using namespace glimra::win::testing;
 using ::testing::ElementsAre;
@@ -60,6 +61,33 @@ TEST_F(MessageLoop, PostedMessagesAreDispatchedInOrderByTheLoop) {
     DestroyWindow(quitter);
     EXPECT_THAT(log.Of(kTick),
                 ElementsAre(Received{hwnd, kTick, 1, 10}, Received{hwnd, kTick, 2, 20}));
+}
+
+TEST_F(MessageLoop, OtherThreadsPostToTheGuiThread) {
+    std::vector<std::thread::id> dispatchedOn;
+    std::vector<WPARAM> order;
+    const HWND target = CreateWindowExA(0, "", 0, 0, 0, 1, 1, 0,
+                                        [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                            if (m == kTick) {
+                                                dispatchedOn.push_back(std::this_thread::get_id());
+                                                order.push_back(w);
+                                            }
+                                            return DefWindowProcA(h, m, w, l);
+                                        });
+    std::thread worker([target] {
+        for (WPARAM i = 0; i < 100; ++i)
+            PostMessageA(target, kTick, i, 0);
+        PostQuitMessage(6);
+    });
+    EXPECT_EQ(RunMessageLoop(), 6);
+    worker.join();
+    ProcessPendingMessages(); // whatever the quit request overtook
+    DestroyWindow(target);
+    ASSERT_EQ(order.size(), 100u);
+    for (WPARAM i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+    for (const auto id : dispatchedOn)
+        EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST_F(MessageLoop, MessagePostedToAWindowDestroyedMeanwhileIsDropped) {
