@@ -22,9 +22,9 @@ CaptureWindow::CaptureWindow()
 CaptureWindow::~CaptureWindow() {
     Teardown();
     if (timer_) {
-        // The window may go while its timer's signal is being delivered.
         timer_->disconnect();
-        timer_.release()->deleteLater();
+        if (ticking_) // deleting a timer while its signal is being delivered is not allowed
+            timer_.release()->deleteLater();
     }
 }
 

@@ -126,6 +126,7 @@ class CaptureWindow {
     HWND hwnd_ = 0;
     int depth_ = 0;          // handlers running (a callback or modal loop may nest them)
     bool destroyed_ = false; // WM_NCDESTROY came; deleted when the last handler returns
+    bool ticking_ = false;   // inside the timer's signal
     QPointer<PreviewWidget> widget_;
     std::unique_ptr<QTimer> timer_;
     std::unique_ptr<FrameConverter> converter_;

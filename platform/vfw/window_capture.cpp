@@ -219,7 +219,9 @@ void CaptureWindow::UpdateProgress() {
                              .arg(counters_.frames.load())
                              .arg(counters_.dropped.load())
                              .arg(counters_.elapsedMs.load() / 1000.0, 0, 'f', 1)
-                             .arg(setup_.fYield ? "Send Stop to end" : "Press Escape to stop"));
+                             .arg((setup_.vKeyAbort & 0xFF) == VK_ESCAPE
+                                      ? "Press Escape to stop"
+                                      : "Press the abort key to stop"));
 }
 
 } // namespace glimra::vfw

@@ -276,8 +276,14 @@ void CaptureWindow::StartTimer() {
 
 void CaptureWindow::Tick() {
     ++depth_;
+    const bool outer = !ticking_;
+    ticking_ = true;
     TickNow();
-    if (--depth_ == 0 && destroyed_) delete this;
+    if (--depth_ == 0 && destroyed_) {
+        delete this; // still ticking: the timer goes later
+        return;
+    }
+    if (outer) ticking_ = false;
 }
 
 void CaptureWindow::TickNow() {
