@@ -86,7 +86,7 @@ object AboutBox: TAboutBox
         Width = 138
         Height = 16
         Alignment = taCenter
-        Caption = 'Version 2.0'
+        Caption = 'Version 2.0 (32-bit)'
         Font.Color = clBlack
         Font.Height = -13
         Font.Name = 'Arial'
@@ -98,7 +98,7 @@ object AboutBox: TAboutBox
         Width = 210
         Height = 16
         Alignment = taCenter
-        Caption = 'Copyright © 2026 The Glimra developers'
+        Caption = '© 2026 The Glimra developers'
         Font.Color = clBlack
         Font.Height = -13
         Font.Name = 'Arial'
