@@ -1,4 +1,13 @@
 // TGlimra: a windowed control that hosts a capture window and offers it as properties.
+//
+// Without a stored form, construct it on a form and write the properties in the order a stored
+// form would apply them:
+//   auto* glimra = new TGlimra(form);
+//   glimra->Parent(form);
+//   glimra->Messages(true);
+//   glimra->ActivateWindow(true);
+//   glimra->ConnectDriver(true);
+//   form->Show();
 #pragma once
 
 #include "control/capture_state.h"
