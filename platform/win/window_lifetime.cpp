@@ -27,9 +27,12 @@ void BuildWidgets(WindowRecord& window, const WindowPtr& parent, std::unique_ptr
     if (HasNonClientArea(window.style)) {
         frame = new NonClientFrame(window.hwnd);
         client->setParent(frame);
+        client->show(); // shown whenever the frame is
     }
     const Qt::WindowFlags type = window.IsChild() ? Qt::Widget : Qt::Window;
     frame->setParent(parentWidget, (frame->windowFlags() & ~Qt::WindowType_Mask) | type);
+    // Hidden explicitly, or Qt would show it along with its parent: ShowWindow decides.
+    frame->hide();
     if (!window.IsChild()) frame->setWindowTitle(QString::fromUtf8(window.text));
     window.client = client.release();
     window.frame = frame;

@@ -145,10 +145,15 @@ TEST_F(WindowPos, WindowMayResizeItselfInsideItsWmSize) {
 
 TEST_F(WindowPos, ShowAndHideFollowTheParentChain) {
     const HWND child = MakeChild(WS_CHILD | WS_VISIBLE, log.Procedure());
+    const HWND hidden = MakeChild(WS_CHILD | WS_CAPTION, log.Procedure());
     EXPECT_FALSE(IsWindowVisible(child)) << "parent is hidden";
     ShowWindow(top, SW_SHOW);
     EXPECT_TRUE(IsWindowVisible(child));
     EXPECT_TRUE(glimra::win::FrameWidget(child)->isVisible());
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_FALSE(glimra::win::FrameWidget(hidden)->isVisible()) << "shown along with its parent";
+    ShowWindow(hidden, SW_SHOW);
+    EXPECT_TRUE(glimra::win::ClientWidget(hidden)->isVisible());
     ShowWindow(child, SW_HIDE);
     EXPECT_FALSE(IsWindowVisible(child));
     EXPECT_FALSE(glimra::win::FrameWidget(child)->isVisible());
