@@ -19,8 +19,17 @@
 // input in the same way, and the widget then handles the event as usual; a key the widget
 // leaves unhandled travels on to the parent window (Qt's propagation), so a form sees the
 // Enter and Escape its buttons do not take.
-// These input and paint messages are dispatched like posted messages: message hooks do not
-// see them.
+// wParam of mouse messages holds the MK_ flags; WM_MOUSEMOVE comes while a button is held
+// (or with mouse tracking on). Focus gained through Qt sends WM_KILLFOCUS to the window that
+// had it and WM_SETFOCUS to the new one. The close box of a top-level window sends WM_CLOSE
+// (DefWindowProcA destroys; a procedure that does not pass it on keeps the window open), and
+// the window manager's resizing and moving of a top-level window take the SetWindowPos path, so
+// WM_SIZE and WM_MOVE follow. These input and paint messages are dispatched like posted
+// messages: message hooks do not see them.
+//
+// Widgets of a destroyed window are deleted at once when the application is the one that
+// EnsureApplication created and no Qt event is being delivered; otherwise they are hidden and
+// deleted from the message loop. Hold them in QPointer when they may outlive their window.
 #pragma once
 
 #include "win/winapi.h"
