@@ -159,3 +159,21 @@ TEST_F(MessageDlgTest, AnEscapeWithNoCancellingButtonAnswersNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageDlgTest, ADialogOpenedByAClickIsAnsweredByClicks) {
+    // A handler of a button click shows the dialog; the dialog's button is clicked in turn.
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* start = new TButton(form.get());
+    start->Caption("Start");
+    start->Parent(form.get());
+    int result = -1;
+    start->OnClick([&](TObject*) { result = MessageDlg("x", mtError, {mbOK}, 0); });
+    t::OnModalShown([](t::ModalWindow& w) { w.Click("OK"); });
+    form->Show();
+    t::ClickOn(*start);
+    EXPECT_EQ(result, mrOk);
+}
+
+} // namespace
