@@ -133,6 +133,30 @@ TEST_F(Frames, SaveDibFailuresAreReportedAndLeaveNoFile) {
     EXPECT_THAT(FilesIn(folder.Path()), ::testing::ElementsAre("locked"));
 }
 
+// Names of any length work when the sender's buffer holds them (deep folders make them long).
+TEST_F(Frames, SaveDibTakesNamesOfAnyLength) {
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME));
+    for (std::size_t length : {99u, 100u, 300u}) {
+        SCOPED_TRACE(length);
+        std::string name = "c:";
+        std::string dir = folder.Path();
+        while (name.size() + 1 + 40 + 4 < length) {
+            const std::string part(40, 'd');
+            name += "\\" + part;
+            dir += "/" + part;
+            std::filesystem::create_directories(dir);
+        }
+        const std::size_t rest = length - name.size() - 1 - 4;
+        name += "\\" + std::string(rest, 'f') + ".dib";
+        ASSERT_EQ(name.size(), length);
+        EXPECT_TRUE(Send(WM_CAP_FILE_SAVEDIB, 0, name.c_str()));
+        EXPECT_EQ(QImage(QString::fromStdString(dir + "/" + std::string(rest, 'f') + ".dib"), "BMP")
+                      .size(),
+                  QSize(160, 120));
+    }
+    EXPECT_TRUE(ErrorLog::All().empty());
+}
+
 TEST_F(Frames, EditCopyPutsTheCurrentFrameOnTheClipboard) {
     QGuiApplication::clipboard()->clear();
     ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME));
