@@ -9,7 +9,9 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() = default;
 
-void TApplication::Initialize() { glimra::win::EnsureApplication(); }
+void TApplication::Initialize() {
+    glimra::win::EnsureApplication();
+}
 
 void TApplication::Adopt(TForm* form) {
     if (!mainForm_) mainForm_ = form;
@@ -25,11 +27,17 @@ void TApplication::Run() {
     DestroyComponents();
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate() {
+    PostQuitMessage(0);
+}
 
-bool TApplication::Terminated() const { return terminated_ || QuitRequested(); }
+bool TApplication::Terminated() const {
+    return terminated_ || QuitRequested();
+}
 
-void TApplication::ProcessMessages() { ProcessPendingMessages(); }
+void TApplication::ProcessMessages() {
+    ProcessPendingMessages();
+}
 
 void TApplication::Reset() {
     mainForm_ = nullptr;

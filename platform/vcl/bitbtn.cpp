@@ -19,8 +19,8 @@ void DrawOkGlyph(QPainter& p, QPoint at, bool enabled) {
     check.moveTo(at.x() + 2, at.y() + 9);
     check.lineTo(at.x() + 7, at.y() + 14);
     check.lineTo(at.x() + 16, at.y() + 4);
-    QPen pen(enabled ? QColor(0, 128, 0) : QColor(128, 128, 128), 3.0, Qt::SolidLine,
-             Qt::SquareCap, Qt::MiterJoin);
+    QPen pen(enabled ? QColor(0, 128, 0) : QColor(128, 128, 128), 3.0, Qt::SolidLine, Qt::SquareCap,
+             Qt::MiterJoin);
     p.setPen(pen);
     p.drawPath(check);
     p.restore();
@@ -66,10 +66,11 @@ void BitBtnWidget::paintEvent(QPaintEvent* event) {
         else
             textX = glyphX + glyphWidth + (glyph ? spacing : 0);
     }
-    if (glyph) DrawOkGlyph(p, QPoint(glyphX + pressed, (height() - kGlyphSize) / 2 + pressed),
-                           isEnabled());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::ButtonText));
+    if (glyph)
+        DrawOkGlyph(p, QPoint(glyphX + pressed, (height() - kGlyphSize) / 2 + pressed),
+                    isEnabled());
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     const QRect textRect(textX + pressed, pressed, textWidth + 2, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text);
     if (hasFocus()) {

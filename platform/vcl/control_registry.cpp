@@ -19,9 +19,13 @@ TWinControl* ControlOf(HWND hwnd) {
     return it == Windows().end() ? nullptr : it->second;
 }
 
-void RegisterControlWindow(HWND hwnd, TWinControl* control) { Windows()[hwnd] = control; }
+void RegisterControlWindow(HWND hwnd, TWinControl* control) {
+    Windows()[hwnd] = control;
+}
 
-void UnregisterControlWindow(HWND hwnd) { Windows().erase(hwnd); }
+void UnregisterControlWindow(HWND hwnd) {
+    Windows().erase(hwnd);
+}
 
 TWinControl* ControlOfWidget(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {

@@ -28,7 +28,9 @@ int TFont::Size() const {
     return static_cast<int>(std::lround(-height_ * 72.0 / 96.0));
 }
 
-void TFont::Size(int v) { Height(-static_cast<int>(std::lround(v * 96.0 / 72.0))); }
+void TFont::Size(int v) {
+    Height(-static_cast<int>(std::lround(v * 96.0 / 72.0)));
+}
 
 void TFont::Color(TColor v) {
     if (v == color_) return;
@@ -49,7 +51,8 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
         if (!followingParentFont_) parentFont_ = false;
         Changed();
         if (auto* self = dynamic_cast<TWinControl*>(this))
-            for (int i = 0; i < self->ControlCount(); ++i) self->Controls(i)->ParentFontChanged();
+            for (int i = 0; i < self->ControlCount(); ++i)
+                self->Controls(i)->ParentFontChanged();
     };
 }
 
@@ -74,10 +77,16 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (parent_ && align_ != alNone) parent_->AlignControls();
 }
 
-int TControl::ClientWidth() const { return width_; }
-int TControl::ClientHeight() const { return height_; }
+int TControl::ClientWidth() const {
+    return width_;
+}
+int TControl::ClientHeight() const {
+    return height_;
+}
 
-void TControl::ClientWidth(int v) { SetBounds(left_, top_, width_ + v - ClientWidth(), height_); }
+void TControl::ClientWidth(int v) {
+    SetBounds(left_, top_, width_ + v - ClientWidth(), height_);
+}
 
 void TControl::ClientHeight(int v) {
     SetBounds(left_, top_, width_, height_ + v - ClientHeight());
@@ -134,7 +143,9 @@ void TControl::ParentFontChanged() {
     followingParentFont_ = false;
 }
 
-void TControl::Loaded() { Changed(); }
+void TControl::Loaded() {
+    Changed();
+}
 
 // ---- TWinControl ------------------------------------------------------------------------
 
@@ -256,7 +267,9 @@ void TWinControl::OnMessage(UINT msg, std::function<void(TMessage&)> handler) {
         handlers_.erase(msg);
 }
 
-void TWinControl::WMSize(TMessage&) { AlignControls(); }
+void TWinControl::WMSize(TMessage&) {
+    AlignControls();
+}
 
 void TWinControl::UpdateBoundsFromWindow() {
     RECT r{};
@@ -370,7 +383,9 @@ void TWinControl::RemoveControl(TControl* c) {
     AlignControls();
 }
 
-RECT TWinControl::AlignRect() { return RECT{0, 0, ClientWidth(), ClientHeight()}; }
+RECT TWinControl::AlignRect() {
+    return RECT{0, 0, ClientWidth(), ClientHeight()};
+}
 
 void TWinControl::AlignControls() {
     if (aligning_) return;
@@ -400,11 +415,13 @@ void TWinControl::AlignControls() {
             case alClient:
                 c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
                 break;
-            case alNone: break;
+            case alNone:
+                break;
             }
         }
     };
-    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) place(a);
+    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient})
+        place(a);
     aligning_ = false;
 }
 
@@ -423,9 +440,13 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
-TGraphicControl::~TGraphicControl() { DestroyPeer(); }
+TGraphicControl::~TGraphicControl() {
+    DestroyPeer();
+}
 
-glimra::vcl::GraphicWidget* TGraphicControl::NewPeer() { return nullptr; }
+glimra::vcl::GraphicWidget* TGraphicControl::NewPeer() {
+    return nullptr;
+}
 
 void TGraphicControl::UpdatePeer() {
     QWidget* parentWidget = parent_ && parent_->HandleAllocated()
@@ -459,7 +480,9 @@ void TGraphicControl::Changed() {
     }
 }
 
-void TGraphicControl::Visible(bool v) { TControl::Visible(v); }
+void TGraphicControl::Visible(bool v) {
+    TControl::Visible(v);
+}
 
 namespace glimra::vcl {
 
@@ -476,8 +499,8 @@ GraphicWidget::~GraphicWidget() {
 
 const std::vector<std::pair<const char*, TAlign>>& EnumIdents<TAlign>::List() {
     static const std::vector<std::pair<const char*, TAlign>> list = {
-        {"alNone", alNone},     {"alTop", alTop},     {"alBottom", alBottom},
-        {"alLeft", alLeft},     {"alRight", alRight}, {"alClient", alClient}};
+        {"alNone", alNone}, {"alTop", alTop},     {"alBottom", alBottom},
+        {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}};
     return list;
 }
 

@@ -35,9 +35,8 @@ class DialogKeys : public QObject {
         if (enter && qobject_cast<QAbstractButton*>(widget)) return false;
         TForm* form = ParentForm(ControlOfWidget(widget));
         if (!form) return false;
-        TButton* button = FindButton(*form, [enter](const TButton& b) {
-            return enter ? b.Default() : b.Cancel();
-        });
+        TButton* button = FindButton(
+            *form, [enter](const TButton& b) { return enter ? b.Default() : b.Cancel(); });
         if (!button) return false;
         button->Click();
         return true;

@@ -75,11 +75,16 @@ const std::vector<ButtonSpec>& ButtonSpecs() {
 
 std::string KindCaption(TMsgDlgType kind) {
     switch (kind) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    case mtCustom: break;
+    case mtWarning:
+        return "Warning";
+    case mtError:
+        return "Error";
+    case mtInformation:
+        return "Information";
+    case mtConfirmation:
+        return "Confirm";
+    case mtCustom:
+        break;
     }
     const std::string name = QApplication::applicationName().toStdString();
     return name.empty() ? "Message" : name;
@@ -87,11 +92,20 @@ std::string KindCaption(TMsgDlgType kind) {
 
 bool KindIcon(TMsgDlgType kind, QStyle::StandardPixmap& icon) {
     switch (kind) {
-    case mtWarning: icon = QStyle::SP_MessageBoxWarning; return true;
-    case mtError: icon = QStyle::SP_MessageBoxCritical; return true;
-    case mtInformation: icon = QStyle::SP_MessageBoxInformation; return true;
-    case mtConfirmation: icon = QStyle::SP_MessageBoxQuestion; return true;
-    case mtCustom: break;
+    case mtWarning:
+        icon = QStyle::SP_MessageBoxWarning;
+        return true;
+    case mtError:
+        icon = QStyle::SP_MessageBoxCritical;
+        return true;
+    case mtInformation:
+        icon = QStyle::SP_MessageBoxInformation;
+        return true;
+    case mtConfirmation:
+        icon = QStyle::SP_MessageBoxQuestion;
+        return true;
+    case mtCustom:
+        break;
     }
     return false;
 }
@@ -114,7 +128,9 @@ std::string MessageTextOf(TForm* form) {
     return message ? message->MessageText() : std::string();
 }
 
-bool IsMessageForm(TForm* form) { return dynamic_cast<TMessageForm*>(form) != nullptr; }
+bool IsMessageForm(TForm* form) {
+    return dynamic_cast<TMessageForm*>(form) != nullptr;
+}
 
 } // namespace glimra::vcl
 
@@ -144,13 +160,12 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& 
     label->WordWrap(true);
     label->Caption(text);
     const QFontMetrics metrics(ToQFont(*form->Font()));
-    const QRect textRect =
-        metrics.boundingRect(QRect(0, 0, kTextWidthLimit, 10000),
-                             Qt::TextWordWrap | Qt::AlignLeft, ToQString(text));
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, kTextWidthLimit, 10000),
+                                                Qt::TextWordWrap | Qt::AlignLeft, ToQString(text));
     const int textWidth = std::max(textRect.width(), 1);
     const int textHeight = std::max(textRect.height(), metrics.height());
-    const int textTop = hasIcon && textHeight < kIconSize ? kMargin + (kIconSize - textHeight) / 2
-                                                          : kMargin;
+    const int textTop =
+        hasIcon && textHeight < kIconSize ? kMargin + (kIconSize - textHeight) / 2 : kMargin;
     label->SetBounds(textLeft, textTop, textWidth + 1, textHeight);
     label->Parent(form.get());
 

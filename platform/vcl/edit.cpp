@@ -38,7 +38,9 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
 }
 
-std::string TEdit::Text() const { return text_; }
+std::string TEdit::Text() const {
+    return text_;
+}
 
 void TEdit::Text(const std::string& v) {
     if (v == text_) return;
@@ -85,9 +87,9 @@ void TEdit::CreateWnd() {
         widget = new glimra::vcl::SpinEditWidget(spin);
     else
         widget = new glimra::vcl::EditWidget(this);
-    handle_ = glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y,
-                                                 p.Width, p.Height, p.WndParent, MakeWindowProc(),
-                                                 widget);
+    handle_ =
+        glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
+                                           p.Height, p.WndParent, MakeWindowProc(), widget);
     ShowText();
 }
 

@@ -36,14 +36,24 @@ void TForm::CreateParams(TCreateParams& params) {
     params.WndParent = 0;
     DWORD style = WS_CLIPCHILDREN;
     switch (borderStyle_) {
-    case bsNone: style |= WS_POPUP; break;
-    case bsSingle: style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+    case bsNone:
+        style |= WS_POPUP;
+        break;
+    case bsSingle:
+        style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+        break;
     case bsSizeable:
         style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
         break;
-    case bsDialog: style |= WS_CAPTION | WS_SYSMENU; break;
-    case bsToolWindow: style |= WS_CAPTION | WS_SYSMENU; break;
-    case bsSizeToolWin: style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME; break;
+    case bsDialog:
+        style |= WS_CAPTION | WS_SYSMENU;
+        break;
+    case bsToolWindow:
+        style |= WS_CAPTION | WS_SYSMENU;
+        break;
+    case bsSizeToolWin:
+        style |= WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+        break;
     }
     if (!enabled_) style |= WS_DISABLED;
     params.Style = style;
@@ -66,7 +76,8 @@ void TForm::Changed() {
     Qt::WindowFlags flags = frame->windowFlags();
     const Qt::WindowFlags wanted = [&] {
         switch (borderStyle_) {
-        case bsNone: return Qt::Window | Qt::FramelessWindowHint;
+        case bsNone:
+            return Qt::Window | Qt::FramelessWindowHint;
         case bsDialog:
             return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -148,8 +159,7 @@ TModalResult TForm::ShowModal() {
     if (!ended) modalResult_ = mrCancel;
     modal_ = false;
     Hide();
-    if (QWidget* frame = glimra::win::FrameWidget(handle_))
-        frame->setWindowModality(Qt::NonModal);
+    if (QWidget* frame = glimra::win::FrameWidget(handle_)) frame->setWindowModality(Qt::NonModal);
     return modalResult_;
 }
 
@@ -164,9 +174,8 @@ void TForm::WndProc(TMessage& message) {
 
 const std::vector<std::pair<const char*, TFormBorderStyle>>& EnumIdents<TFormBorderStyle>::List() {
     static const std::vector<std::pair<const char*, TFormBorderStyle>> list = {
-        {"bsNone", bsNone},         {"bsSingle", bsSingle},
-        {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog},
-        {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
+        {"bsNone", bsNone},     {"bsSingle", bsSingle},         {"bsSizeable", bsSizeable},
+        {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
     return list;
 }
 

@@ -11,9 +11,15 @@ namespace {
 int TextFlags(const TLabel& label) {
     int flags = Qt::AlignTop | Qt::TextShowMnemonic;
     switch (label.Alignment()) {
-    case taLeftJustify: flags |= Qt::AlignLeft; break;
-    case taRightJustify: flags |= Qt::AlignRight; break;
-    case taCenter: flags |= Qt::AlignHCenter; break;
+    case taLeftJustify:
+        flags |= Qt::AlignLeft;
+        break;
+    case taRightJustify:
+        flags |= Qt::AlignRight;
+        break;
+    case taCenter:
+        flags |= Qt::AlignHCenter;
+        break;
     }
     flags |= label.WordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
     return flags;
@@ -69,7 +75,9 @@ void TLabel::Transparent(bool v) {
     Changed();
 }
 
-glimra::vcl::GraphicWidget* TLabel::NewPeer() { return new glimra::vcl::LabelWidget(this); }
+glimra::vcl::GraphicWidget* TLabel::NewPeer() {
+    return new glimra::vcl::LabelWidget(this);
+}
 
 void TLabel::Changed() {
     if (!adjusting_) AdjustBounds();
@@ -86,7 +94,8 @@ void TLabel::AdjustBounds() {
     if (wordWrap_)
         r = metrics.boundingRect(QRect(0, 0, width_, 100000), glimra::vcl::TextFlags(*this), text);
     else
-        r = QRect(0, 0, metrics.horizontalAdvance(text.contains('&') ? QString(text).remove('&') : text),
+        r = QRect(0, 0,
+                  metrics.horizontalAdvance(text.contains('&') ? QString(text).remove('&') : text),
                   metrics.height());
     int left = left_;
     const int width = wordWrap_ ? width_ : r.width();

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QStyleFactory>
 #include <QPalette>
+#include <QStyleFactory>
 #include <cmath>
 
 namespace glimra::vcl {
@@ -13,21 +13,36 @@ namespace {
 
 QColor SystemColor(unsigned index) {
     switch (index) {
-    case 5: return QColor(255, 255, 255);  // clWindow
-    case 8: return QColor(0, 0, 0);        // clWindowText
-    case 13: return QColor(0, 0, 128);     // clHighlight
-    case 14: return QColor(255, 255, 255); // clHighlightText
-    case 16: return QColor(128, 128, 128); // clBtnShadow
-    case 17: return QColor(128, 128, 128); // clGrayText
-    case 18: return QColor(0, 0, 0);       // clBtnText
-    case 20: return QColor(255, 255, 255); // clBtnHighlight
-    case 1: return QColor(0, 128, 128);    // clBackground
-    case 2: return QColor(0, 0, 128);      // clActiveCaption
-    case 3: return QColor(128, 128, 128);  // clInactiveCaption
-    case 9: return QColor(255, 255, 255);  // clCaptionText
-    case 6: return QColor(0, 0, 0);        // clWindowFrame
-    case 7: return QColor(0, 0, 0);        // clMenuText
-    default: return QColor(192, 192, 192); // clBtnFace, clMenu, clScrollBar, borders
+    case 5:
+        return QColor(255, 255, 255); // clWindow
+    case 8:
+        return QColor(0, 0, 0); // clWindowText
+    case 13:
+        return QColor(0, 0, 128); // clHighlight
+    case 14:
+        return QColor(255, 255, 255); // clHighlightText
+    case 16:
+        return QColor(128, 128, 128); // clBtnShadow
+    case 17:
+        return QColor(128, 128, 128); // clGrayText
+    case 18:
+        return QColor(0, 0, 0); // clBtnText
+    case 20:
+        return QColor(255, 255, 255); // clBtnHighlight
+    case 1:
+        return QColor(0, 128, 128); // clBackground
+    case 2:
+        return QColor(0, 0, 128); // clActiveCaption
+    case 3:
+        return QColor(128, 128, 128); // clInactiveCaption
+    case 9:
+        return QColor(255, 255, 255); // clCaptionText
+    case 6:
+        return QColor(0, 0, 0); // clWindowFrame
+    case 7:
+        return QColor(0, 0, 0); // clMenuText
+    default:
+        return QColor(192, 192, 192); // clBtnFace, clMenu, clScrollBar, borders
     }
 }
 
@@ -85,10 +100,13 @@ void EnsureClassicLook() {
 void DetachWidget(QWidget* widget) {
     widget->setProperty("glimraDetached", true);
     widget->blockSignals(true);
-    for (QObject* child : widget->findChildren<QObject*>()) child->blockSignals(true);
+    for (QObject* child : widget->findChildren<QObject*>())
+        child->blockSignals(true);
 }
 
-bool Detached(const QWidget* widget) { return widget->property("glimraDetached").toBool(); }
+bool Detached(const QWidget* widget) {
+    return widget->property("glimraDetached").toBool();
+}
 
 void ApplyLook(QWidget* widget, TControl& control) {
     widget->setFont(ToQFont(*control.Font()));

@@ -48,9 +48,15 @@ class PanelWidget : public QWidget {
         if (caption.empty()) return;
         int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine;
         switch (panel_->Alignment()) {
-        case taLeftJustify: flags |= Qt::AlignLeft; break;
-        case taRightJustify: flags |= Qt::AlignRight; break;
-        case taCenter: flags |= Qt::AlignHCenter; break;
+        case taLeftJustify:
+            flags |= Qt::AlignLeft;
+            break;
+        case taRightJustify:
+            flags |= Qt::AlignRight;
+            break;
+        case taCenter:
+            flags |= Qt::AlignHCenter;
+            break;
         }
         p.setFont(ToQFont(*panel_->Font()));
         p.setPen(ToQColor(panel_->Font()->Color()));

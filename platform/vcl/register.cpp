@@ -5,11 +5,12 @@
 namespace {
 
 const IntIdents& ModalResultIdents() {
-    static const IntIdents idents = {
-        {"mrNone", mrNone},   {"mrOk", mrOk},         {"mrCancel", mrCancel},
-        {"mrAbort", mrAbort}, {"mrRetry", mrRetry},   {"mrIgnore", mrIgnore},
-        {"mrYes", mrYes},     {"mrNo", mrNo},         {"mrAll", mrAll},
-        {"mrNoToAll", mrNoToAll}, {"mrYesToAll", mrYesToAll}};
+    static const IntIdents idents = {{"mrNone", mrNone},        {"mrOk", mrOk},
+                                     {"mrCancel", mrCancel},    {"mrAbort", mrAbort},
+                                     {"mrRetry", mrRetry},      {"mrIgnore", mrIgnore},
+                                     {"mrYes", mrYes},          {"mrNo", mrNo},
+                                     {"mrAll", mrAll},          {"mrNoToAll", mrNoToAll},
+                                     {"mrYesToAll", mrYesToAll}};
     return idents;
 }
 
@@ -128,8 +129,7 @@ void RegisterButtons() {
         Bounds(p)
             .Prop("Cancel", &TButton::Cancel, &TButton::Cancel)
             .Prop("Default", &TButton::Default, &TButton::Default)
-            .Prop("ModalResult", &TButton::ModalResult, &TButton::ModalResult,
-                  ModalResultIdents());
+            .Prop("ModalResult", &TButton::ModalResult, &TButton::ModalResult, ModalResultIdents());
         Looks(p).Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder);
         Common(p);
         Events(p).Register();
@@ -141,8 +141,7 @@ void RegisterButtons() {
             .Prop("Kind", &TBitBtn::Kind, &TBitBtn::Kind)
             .Prop("Cancel", &TButton::Cancel, &TButton::Cancel)
             .Prop("Default", &TButton::Default, &TButton::Default)
-            .Prop("ModalResult", &TButton::ModalResult, &TButton::ModalResult,
-                  ModalResultIdents())
+            .Prop("ModalResult", &TButton::ModalResult, &TButton::ModalResult, ModalResultIdents())
             .Prop("Margin", &TBitBtn::Margin, &TBitBtn::Margin)
             .Prop("Spacing", &TBitBtn::Spacing, &TBitBtn::Spacing);
         Looks(p).Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder);

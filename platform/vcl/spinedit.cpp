@@ -90,9 +90,13 @@ int TSpinEdit::Value() const {
     return ParseInteger(text_, v) ? v : minValue_;
 }
 
-void TSpinEdit::Value(int v) { Text(std::to_string(v)); }
+void TSpinEdit::Value(int v) {
+    Text(std::to_string(v));
+}
 
-bool TSpinEdit::Bounded() const { return minValue_ != 0 || maxValue_ != 0; }
+bool TSpinEdit::Bounded() const {
+    return minValue_ != 0 || maxValue_ != 0;
+}
 
 int TSpinEdit::Clamp(int v) const {
     if (!Bounded()) return v;

@@ -11,8 +11,19 @@ class CheckBoxWidget;
 } // namespace glimra::vcl
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
-enum TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry,
-                   bkIgnore, bkAll };
+enum TBitBtnKind {
+    bkCustom,
+    bkOK,
+    bkCancel,
+    bkHelp,
+    bkYes,
+    bkNo,
+    bkClose,
+    bkAbort,
+    bkRetry,
+    bkIgnore,
+    bkAll
+};
 
 class TPanel : public TCustomControl {
   public:

@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <stdexcept>
 
@@ -26,8 +26,10 @@ std::function<void(ModalWindow&)>& Handler() {
 void CollectButtons(TWinControl& container, std::vector<TButton*>& out) {
     for (int i = 0; i < container.ControlCount(); ++i) {
         TControl* c = container.Controls(i);
-        if (auto* b = dynamic_cast<TButton*>(c)) out.push_back(b);
-        else if (auto* w = dynamic_cast<TWinControl*>(c)) CollectButtons(*w, out);
+        if (auto* b = dynamic_cast<TButton*>(c))
+            out.push_back(b);
+        else if (auto* w = dynamic_cast<TWinControl*>(c))
+            CollectButtons(*w, out);
     }
 }
 
@@ -48,8 +50,8 @@ void SendClick(QWidget* widget, QPoint at) {
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
 }
 
@@ -64,19 +66,37 @@ Qt::Key QtKey(UINT vk, QString& text) {
         return static_cast<Qt::Key>(Qt::Key_A + (vk - 'A'));
     }
     switch (vk) {
-    case VK_RETURN: text = "\r"; return Qt::Key_Return;
-    case VK_ESCAPE: text = QString(QChar(27)); return Qt::Key_Escape;
-    case VK_SPACE: text = " "; return Qt::Key_Space;
-    case keys::Back: text = QString(QChar(8)); return Qt::Key_Backspace;
-    case keys::Tab: text = "\t"; return Qt::Key_Tab;
-    case keys::End: return Qt::Key_End;
-    case keys::Home: return Qt::Key_Home;
-    case keys::Left: return Qt::Key_Left;
-    case keys::Up: return Qt::Key_Up;
-    case keys::Right: return Qt::Key_Right;
-    case keys::Down: return Qt::Key_Down;
-    case keys::Delete: return Qt::Key_Delete;
-    default: throw std::invalid_argument("no key for virtual key " + std::to_string(vk));
+    case VK_RETURN:
+        text = "\r";
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        text = QString(QChar(27));
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        text = " ";
+        return Qt::Key_Space;
+    case keys::Back:
+        text = QString(QChar(8));
+        return Qt::Key_Backspace;
+    case keys::Tab:
+        text = "\t";
+        return Qt::Key_Tab;
+    case keys::End:
+        return Qt::Key_End;
+    case keys::Home:
+        return Qt::Key_Home;
+    case keys::Left:
+        return Qt::Key_Left;
+    case keys::Up:
+        return Qt::Key_Up;
+    case keys::Right:
+        return Qt::Key_Right;
+    case keys::Down:
+        return Qt::Key_Down;
+    case keys::Delete:
+        return Qt::Key_Delete;
+    default:
+        throw std::invalid_argument("no key for virtual key " + std::to_string(vk));
     }
 }
 
@@ -106,7 +126,8 @@ class FormWindow : public ModalWindow {
         std::vector<TButton*> buttons;
         CollectButtons(*info_.form, buttons);
         std::vector<std::string> captions;
-        for (TButton* b : buttons) captions.push_back(b->Caption());
+        for (TButton* b : buttons)
+            captions.push_back(b->Caption());
         return captions;
     }
     TForm* Form() const override { return info_.messageDialog ? nullptr : info_.form; }
@@ -118,8 +139,8 @@ class FormWindow : public ModalWindow {
                 ClickOn(*b);
                 return;
             }
-        throw std::invalid_argument("the window \"" + Caption() + "\" has no button \"" +
-                                    caption + "\"");
+        throw std::invalid_argument("the window \"" + Caption() + "\" has no button \"" + caption +
+                                    "\"");
     }
     void PressKey(UINT virtualKey) override {
         QString text;
@@ -147,7 +168,9 @@ class FormWindow : public ModalWindow {
 
 } // namespace
 
-void OnModalShown(std::function<void(ModalWindow&)> handler) { Handler() = std::move(handler); }
+void OnModalShown(std::function<void(ModalWindow&)> handler) {
+    Handler() = std::move(handler);
+}
 
 void Focus(TWinControl& control) {
     control.SetFocus();
@@ -183,10 +206,12 @@ void Type(TWinControl& control, const std::string& text) {
     QWidget* target = FocusWidget(win::ClientWidget(control.Handle()));
     for (QChar c : vcl::ToQString(text)) {
         Qt::Key key = Qt::Key_unknown;
-        if (c.isDigit()) key = static_cast<Qt::Key>(Qt::Key_0 + c.digitValue());
+        if (c.isDigit())
+            key = static_cast<Qt::Key>(Qt::Key_0 + c.digitValue());
         else if (c.isLetter() && c.toUpper().unicode() >= 'A' && c.toUpper().unicode() <= 'Z')
             key = static_cast<Qt::Key>(Qt::Key_A + (c.toUpper().unicode() - 'A'));
-        else if (c.unicode() < 0x80) key = static_cast<Qt::Key>(c.unicode());
+        else if (c.unicode() < 0x80)
+            key = static_cast<Qt::Key>(c.unicode());
         SendKey(target, key, QString(c));
     }
 }
@@ -210,8 +235,8 @@ void ClickSpinButton(TSpinEdit& spinEdit, bool up) {
     if (!edit) throw std::logic_error("the spin edit " + spinEdit.Name() + " has no widget");
     // The buttons sit inside the right edge of the edit, up above down.
     const QRect r = edit->rect();
-    QWidget* button = edit->childAt(r.right() - 6, up ? r.top() + r.height() / 4
-                                                      : r.bottom() - r.height() / 4);
+    QWidget* button =
+        edit->childAt(r.right() - 6, up ? r.top() + r.height() / 4 : r.bottom() - r.height() / 4);
     if (!button) throw std::logic_error("the spin edit " + spinEdit.Name() + " has no buttons");
     SendClick(button, button->rect().center());
 }
@@ -241,6 +266,8 @@ ModalAnnouncement::ModalAnnouncement(const ModalInfo& info) : state_(new State(i
     });
 }
 
-ModalAnnouncement::~ModalAnnouncement() { delete state_; }
+ModalAnnouncement::~ModalAnnouncement() {
+    delete state_;
+}
 
 } // namespace glimra::vcl

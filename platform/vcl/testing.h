@@ -17,14 +17,16 @@ class ModalWindow {
   public:
     virtual ~ModalWindow() = default;
     virtual std::string Caption() const = 0;
-    virtual std::string Text() const = 0;                 // a message dialog's message; "" for forms
-    virtual std::vector<std::string> Buttons() const = 0; // button captions in order ("OK", "&Yes", "&No")
-    virtual TForm* Form() const = 0;                      // the form shown with ShowModal; nullptr for a message dialog
-    virtual void Click(const std::string& buttonCaption) = 0; // presses the button as the user would
-    virtual void PressKey(UINT virtualKey) = 0;           // VK_RETURN or VK_ESCAPE to the focused control
-    virtual void CloseBox() = 0;                          // closes it as the title bar's close box does
+    virtual std::string Text() const = 0; // a message dialog's message; "" for forms
+    virtual std::vector<std::string>
+    Buttons() const = 0;             // button captions in order ("OK", "&Yes", "&No")
+    virtual TForm* Form() const = 0; // the form shown with ShowModal; nullptr for a message dialog
+    virtual void
+    Click(const std::string& buttonCaption) = 0; // presses the button as the user would
+    virtual void PressKey(UINT virtualKey) = 0;  // VK_RETURN or VK_ESCAPE to the focused control
+    virtual void CloseBox() = 0;                 // closes it as the title bar's close box does
     virtual bool Screenshot(const std::string& pngPath) const = 0; // its client area as a PNG file
-    virtual bool Centred() const = 0;                     // whether it stands centred on the screen
+    virtual bool Centred() const = 0; // whether it stands centred on the screen
 };
 
 // Called once for each modal window (message dialog or ShowModal form), once it is shown, inside

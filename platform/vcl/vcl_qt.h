@@ -13,8 +13,12 @@ namespace glimra::vcl {
 QColor ToQColor(TColor color);
 // The installed font that stands in for the font the design names, at its pixel height.
 QFont ToQFont(const TFont& font);
-inline QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-inline std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
+inline QString ToQString(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+inline std::string FromQString(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 // The control whose window is `hwnd`, or nullptr.
 TWinControl* ControlOf(HWND hwnd);

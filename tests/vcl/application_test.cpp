@@ -1,8 +1,8 @@
 // The application object: the main form, Run, Terminate, and the end of the program.
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
-#include "vcl/testing.h"
 #include "vcl/support/watchdog.h"
+#include "vcl/testing.h"
 
 #include <gmock/gmock.h>
 
@@ -66,7 +66,8 @@ class TOtherForm : public TMainForm {
     static void Register() {
         TMainForm::Register();
         Published<TOtherForm>("TOtherForm", "TMainForm").Register();
-        RegisterStoredForm("TOtherForm", "object OtherForm: TOtherForm\n  Caption = 'Other'\nend\n");
+        RegisterStoredForm("TOtherForm",
+                           "object OtherForm: TOtherForm\n  Caption = 'Other'\nend\n");
     }
 };
 

@@ -35,8 +35,8 @@ class TSnappingControl : public TCustomControl {
   protected:
     void CreateParams(TCreateParams& params) override {
         TCustomControl::CreateParams(params);
-        params.Style |= WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME |
-                        WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+        params.Style |= WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX |
+                        WS_MAXIMIZEBOX;
     }
 };
 

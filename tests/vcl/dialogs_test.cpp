@@ -24,7 +24,9 @@ struct DialogCase {
     int result;
 };
 
-void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DialogCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 struct Seen {
     int shown = 0;
@@ -50,11 +52,21 @@ class MessageDlgTest : public ::testing::TestWithParam<DialogCase> {
             seen.buttons = w.Buttons();
             seen.hasForm = w.Form() != nullptr;
             switch (answer.kind) {
-            case Answer::Enter: w.PressKey(VK_RETURN); break;
-            case Answer::Escape: w.PressKey(VK_ESCAPE); break;
-            case Answer::Click: w.Click(answer.button); break;
-            case Answer::CloseBox: w.CloseBox(); break;
-            case Answer::Quit: Application->Terminate(); break;
+            case Answer::Enter:
+                w.PressKey(VK_RETURN);
+                break;
+            case Answer::Escape:
+                w.PressKey(VK_ESCAPE);
+                break;
+            case Answer::Click:
+                w.Click(answer.button);
+                break;
+            case Answer::CloseBox:
+                w.CloseBox();
+                break;
+            case Answer::Quit:
+                Application->Terminate();
+                break;
             }
         });
         return MessageDlg(text, kind, buttons, 0);
@@ -73,7 +85,9 @@ TEST_P(MessageDlgTest, ReturnsTheResultOfTheAnswer) {
 
 const Answer enter{Answer::Enter}, escape{Answer::Escape}, closeBox{Answer::CloseBox},
     quit{Answer::Quit};
-Answer Click(std::string caption) { return {Answer::Click, std::move(caption)}; }
+Answer Click(std::string caption) {
+    return {Answer::Click, std::move(caption)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, MessageDlgTest,
@@ -91,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"QuestionQuit", mtInformation, {mbYes, mbNo}, quit, mrCancel},
         DialogCase{"ThreeEnter", mtConfirmation, {mbYes, mbNo, mbCancel}, enter, mrYes},
         DialogCase{"ThreeEscape", mtConfirmation, {mbYes, mbNo, mbCancel}, escape, mrCancel},
-        DialogCase{"OkCancelClickCancel", mtWarning, {mbOK, mbCancel}, Click("Cancel"),
-                   mrCancel},
+        DialogCase{"OkCancelClickCancel", mtWarning, {mbOK, mbCancel}, Click("Cancel"), mrCancel},
         DialogCase{"OkCancelEnter", mtWarning, {mbOK, mbCancel}, enter, mrOk}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,8 +1,8 @@
 // Forms shown modally, the bitmap OK button, and the application object's loop.
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
-#include "vcl/testing.h"
 #include "vcl/support/watchdog.h"
+#include "vcl/testing.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -177,7 +177,9 @@ class TSampleForm : public TForm {
     }
 };
 
-QColor Pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+QColor Pixel(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
 
 class SampleFormTest : public ::testing::Test {
   protected:

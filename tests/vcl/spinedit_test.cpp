@@ -56,7 +56,9 @@ struct Case {
     std::vector<int> events; // Value seen by each OnChange
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpinEditCases : public SpinEditTest, public ::testing::WithParamInterface<Case> {};
 
@@ -64,13 +66,27 @@ TEST_P(SpinEditCases, ValueAndChangeEvents) {
     const Case& c = GetParam();
     for (const Step& s : c.steps) {
         switch (s.kind) {
-        case Step::Clear: t::ClearText(*spin); break;
-        case Step::Type: t::Type(*spin, s.text); break;
-        case Step::Up: t::PressKey(t::keys::Up); break;
-        case Step::Down: t::PressKey(t::keys::Down); break;
-        case Step::ClickUp: t::ClickSpinButton(*spin, true); break;
-        case Step::ClickDown: t::ClickSpinButton(*spin, false); break;
-        case Step::Leave: t::Focus(*other); break;
+        case Step::Clear:
+            t::ClearText(*spin);
+            break;
+        case Step::Type:
+            t::Type(*spin, s.text);
+            break;
+        case Step::Up:
+            t::PressKey(t::keys::Up);
+            break;
+        case Step::Down:
+            t::PressKey(t::keys::Down);
+            break;
+        case Step::ClickUp:
+            t::ClickSpinButton(*spin, true);
+            break;
+        case Step::ClickDown:
+            t::ClickSpinButton(*spin, false);
+            break;
+        case Step::Leave:
+            t::Focus(*other);
+            break;
         }
     }
     EXPECT_EQ(spin->Text(), c.text);
@@ -80,24 +96,26 @@ TEST_P(SpinEditCases, ValueAndChangeEvents) {
 
 const Step clear{Step::Clear}, up{Step::Up}, down{Step::Down}, clickUp{Step::ClickUp},
     clickDown{Step::ClickDown}, leave{Step::Leave};
-Step Type(std::string s) { return {Step::Type, std::move(s)}; }
+Step Type(std::string s) {
+    return {Step::Type, std::move(s)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, SpinEditCases,
-    ::testing::Values(
-        Case{"nothing", {}, "15", 15, {}},
-        Case{"cleared: MinValue", {clear}, "", 1, {1}},
-        Case{"each key typed raises", {clear, Type("42")}, "42", 42, {1, 4, 42}},
-        Case{"zero passes unclamped", {clear, Type("0")}, "0", 0, {1, 0}},
-        Case{"negative passes unclamped", {clear, Type("-5")}, "-5", -5, {1, 1, -5}},
-        Case{"a lone sign is MinValue", {clear, Type("+")}, "+", 1, {1, 1}},
-        Case{"a separator is MinValue", {clear, Type("4.")}, "4.", 1, {1, 4, 1}},
-        Case{"letters are refused", {clear, Type("a7b")}, "7", 7, {1, 7}},
-        Case{"MaxLength holds typing", {clear, Type("100")}, "10", 10, {1, 1, 10}},
-        Case{"appended digit beyond MaxValue stays", {Type("0")}, "15", 15, {}}),
+    ::testing::Values(Case{"nothing", {}, "15", 15, {}},
+                      Case{"cleared: MinValue", {clear}, "", 1, {1}},
+                      Case{"each key typed raises", {clear, Type("42")}, "42", 42, {1, 4, 42}},
+                      Case{"zero passes unclamped", {clear, Type("0")}, "0", 0, {1, 0}},
+                      Case{"negative passes unclamped", {clear, Type("-5")}, "-5", -5, {1, 1, -5}},
+                      Case{"a lone sign is MinValue", {clear, Type("+")}, "+", 1, {1, 1}},
+                      Case{"a separator is MinValue", {clear, Type("4.")}, "4.", 1, {1, 4, 1}},
+                      Case{"letters are refused", {clear, Type("a7b")}, "7", 7, {1, 7}},
+                      Case{"MaxLength holds typing", {clear, Type("100")}, "10", 10, {1, 1, 10}},
+                      Case{"appended digit beyond MaxValue stays", {Type("0")}, "15", 15, {}}),
     [](const auto& info) {
         std::string n;
-        for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        for (char ch : std::string(info.param.name))
+            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return n;
     });
 
@@ -115,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"up from beyond MaxValue clamps", {clear, Type("-7"), up}, "1", 1, {1, 1, -7, 1}}),
     [](const auto& info) {
         std::string n;
-        for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        for (char ch : std::string(info.param.name))
+            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return n;
     });
 
@@ -128,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"empty stays empty", {clear, leave}, "", 1, {1}}),
     [](const auto& info) {
         std::string n;
-        for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        for (char ch : std::string(info.param.name))
+            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return n;
     });
 
