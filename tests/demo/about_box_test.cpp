@@ -52,7 +52,9 @@ const CloseCase kCloses[] = {
     {"CloseBox", [](ModalWindow& w) { w.CloseBox(); }, false},
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AboutClose : public DemoTest, public ::testing::WithParamInterface<CloseCase> {};
 

@@ -6,7 +6,7 @@ namespace {
 struct Row {
     const char* name; // "" for the two unnamed panels
     const char* className;
-    int parent; // the row number of the parent, 0 for the window
+    int parent;                   // the row number of the parent, 0 for the window
     int left, top, width, height; // width and height -1: the label sizes itself to its text
     const char* text;             // caption, or an edit's text
     int tabOrder;                 // -1 for labels
@@ -143,8 +143,8 @@ TEST_F(DemoTest, FontsColoursAndBevelsAreTheDesigns) {
     EXPECT_EQ(Form1->TextHeight(), 13);
 
     for (TPanel* framed :
-         {Form1->Panel1, Form1->Panel2, Form1->Panel3, Form1->Panel4, Form1->Panel5,
-          Form1->Panel7, Form1->Panel8, Form1->Panel9, Form1->Panel10, Form1->Panel11}) {
+         {Form1->Panel1, Form1->Panel2, Form1->Panel3, Form1->Panel4, Form1->Panel5, Form1->Panel7,
+          Form1->Panel8, Form1->Panel9, Form1->Panel10, Form1->Panel11}) {
         SCOPED_TRACE(framed->Name());
         EXPECT_EQ(framed->BevelInner(), bvRaised);
         EXPECT_EQ(framed->BevelOuter(), bvLowered);

@@ -21,14 +21,16 @@ std::vector<std::string> SetupPair() {
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
 // The setup fields each SET_SEQUENCE_SETUP carried, read by `field`.
 template <class F> std::vector<long long> SetupField(const CapTrace& t, F field) {
     std::vector<long long> values;
-    for (const CapMessage& m : t.Of(WM_CAP_SET_SEQUENCE_SETUP)) values.push_back(field(*m.setup));
+    for (const CapMessage& m : t.Of(WM_CAP_SET_SEQUENCE_SETUP))
+        values.push_back(field(*m.setup));
     return values;
 }
 
@@ -36,15 +38,23 @@ const std::vector<std::string> kPreviewOn = {Line(WM_CAP_SET_PREVIEW, 1),
                                              Line(WM_CAP_SET_PREVIEWRATE, 15)};
 
 const HandlerCase kCases[] = {
-    {"FormatButton", [](TForm1& f) { ClickOn(*f.Button2); },
+    {"FormatButton",
+     [](TForm1& f) { ClickOn(*f.Button2); },
      {Line(WM_CAP_DLG_VIDEOFORMAT, 0), Line(WM_CAP_GET_STATUS, 76)},
-     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoFormatDlg()); }, 1},
-    {"SourceButton", [](TForm1& f) { ClickOn(*f.Button3); }, {Line(WM_CAP_DLG_VIDEOSOURCE, 0)},
-     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoSourceDlg()); }, 1},
-    {"CompressionButton", [](TForm1& f) { ClickOn(*f.Button4); },
+     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoFormatDlg()); },
+     1},
+    {"SourceButton",
+     [](TForm1& f) { ClickOn(*f.Button3); },
+     {Line(WM_CAP_DLG_VIDEOSOURCE, 0)},
+     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoSourceDlg()); },
+     1},
+    {"CompressionButton",
+     [](TForm1& f) { ClickOn(*f.Button4); },
      {Line(WM_CAP_DLG_VIDEOCOMPRESSION, 0)},
-     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoCompressionDlg()); }, 1},
-    {"StartButton", [](TForm1& f) { ClickOn(*f.Button5); },
+     [](TForm1& f, const CapTrace&) { EXPECT_TRUE(f.Glimra1->VideoCompressionDlg()); },
+     1},
+    {"StartButton",
+     [](TForm1& f) { ClickOn(*f.Button5); },
      {Line(WM_CAP_FILE_SET_CAPTURE_FILE, 0), Line(WM_CAP_FILE_GET_CAPTURE_FILE, 100),
       Line(WM_CAP_SEQUENCE, 0), Line(WM_CAP_GET_STATUS, 76)},
      [](TForm1& f, const CapTrace& t) {
@@ -87,14 +97,14 @@ const HandlerCase kCases[] = {
                    (std::vector<long long>{1, 0}));
          EXPECT_FALSE(f.Glimra1->UseTimeLimit());
      }},
-    {"CaptureRateSteppedUp", [](TForm1& f) { ClickSpinButton(*f.SpinEdit1, true); },
-     SetupPair(),
+    {"CaptureRateSteppedUp", [](TForm1& f) { ClickSpinButton(*f.SpinEdit1, true); }, SetupPair(),
      [](TForm1& f, const CapTrace& t) {
          EXPECT_EQ(SetupField(t, [](const CAPTUREPARMS& s) { return s.dwRequestMicroSecPerFrame; }),
                    (std::vector<long long>{62500}));
          EXPECT_EQ(f.Glimra1->CaptureRate(), 16);
      }},
-    {"PreviewRateSteppedFrom15To16", [](TForm1& f) { ClickSpinButton(*f.SpinEdit2, true); },
+    {"PreviewRateSteppedFrom15To16",
+     [](TForm1& f) { ClickSpinButton(*f.SpinEdit2, true); },
      {Line(WM_CAP_SET_PREVIEWRATE, 62)},
      [](TForm1& f, const CapTrace&) {
          EXPECT_EQ(f.SpinEdit2->Value(), 16);
@@ -178,7 +188,9 @@ const HandlerCase kCases[] = {
      }},
 };
 
-void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HandlerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Handlers : public DemoTest, public ::testing::WithParamInterface<HandlerCase> {};
 
@@ -205,8 +217,8 @@ TEST_F(DemoTest, ASecondClickActsAgain) {
     trace.Clear();
     ClickOn(*Form1->Button1);
     Settle();
-    EXPECT_EQ(trace.Lines(), Join({{Line(WM_CAP_GRAB_FRAME, 0), Line(WM_CAP_EDIT_COPY, 0)},
-                                   kPreviewOn}));
+    EXPECT_EQ(trace.Lines(),
+              Join({{Line(WM_CAP_GRAB_FRAME, 0), Line(WM_CAP_EDIT_COPY, 0)}, kPreviewOn}));
     EXPECT_TRUE(Form1->Glimra1->GrabFrame());
     EXPECT_TRUE(Form1->Glimra1->EditCopy());
 }
@@ -217,9 +229,8 @@ TEST_F(DemoTest, FormDestroyTakesTheCaptureChainDown) {
     trace.Clear();
     HWND capture = static_cast<HWND>(Form1->Glimra1->CapWindowHandle());
     Form1->FormDestroy(Form1);
-    EXPECT_EQ(trace.Lines(),
-              (std::vector<std::string>{Line(WM_CAP_SET_PREVIEW, 0),
-                                        Line(WM_CAP_DRIVER_DISCONNECT, 0)}));
+    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{Line(WM_CAP_SET_PREVIEW, 0),
+                                                       Line(WM_CAP_DRIVER_DISCONNECT, 0)}));
     EXPECT_FALSE(IsWindow(capture));
     EXPECT_EQ(Form1->Glimra1->CapWindowHandle(), 0);
 }

@@ -2,10 +2,10 @@
 #include "control/about_box.h"
 #include "demo/support/demo_fixture.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <QApplication>
 
 #include <cstring>
 
@@ -16,7 +16,9 @@ struct ImageCase {
     int scaleMessages; // one WM_CAP_SET_SCALE per change of the control's client size
 };
 
-void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+void PrintTo(const ImageCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
 
 class LoadSequence : public DemoTest, public ::testing::WithParamInterface<ImageCase> {};
 
@@ -26,14 +28,15 @@ std::vector<std::string> ExpectedLoad(int scaleMessages) {
         Line(WM_CAP_GET_STATUS, 76),        Line(WM_CAP_DRIVER_GET_NAME, 80),
         Line(WM_CAP_GET_AUDIOFORMAT, 16),
     };
-    for (int i = 0; i < scaleMessages; ++i) lines.push_back(Line(WM_CAP_SET_SCALE, 1));
-    for (const auto& more : {
-             Line(WM_CAP_SET_PREVIEW, 1), Line(WM_CAP_SET_PREVIEWRATE, 15),
-             Line(WM_CAP_SET_PREVIEW, 1), Line(WM_CAP_SET_PREVIEWRATE, 15),
-             Line(WM_CAP_GET_SEQUENCE_SETUP, 88), Line(WM_CAP_SET_SEQUENCE_SETUP, 88),
-             Line(WM_CAP_FILE_SET_CAPTURE_FILE, 0), Line(WM_CAP_FILE_GET_CAPTURE_FILE, 100),
-             Line(WM_CAP_GET_SEQUENCE_SETUP, 88), Line(WM_CAP_SET_SEQUENCE_SETUP, 88),
-             Line(WM_CAP_GET_SEQUENCE_SETUP, 88), Line(WM_CAP_SET_SEQUENCE_SETUP, 88)})
+    for (int i = 0; i < scaleMessages; ++i)
+        lines.push_back(Line(WM_CAP_SET_SCALE, 1));
+    for (const auto& more :
+         {Line(WM_CAP_SET_PREVIEW, 1), Line(WM_CAP_SET_PREVIEWRATE, 15),
+          Line(WM_CAP_SET_PREVIEW, 1), Line(WM_CAP_SET_PREVIEWRATE, 15),
+          Line(WM_CAP_GET_SEQUENCE_SETUP, 88), Line(WM_CAP_SET_SEQUENCE_SETUP, 88),
+          Line(WM_CAP_FILE_SET_CAPTURE_FILE, 0), Line(WM_CAP_FILE_GET_CAPTURE_FILE, 100),
+          Line(WM_CAP_GET_SEQUENCE_SETUP, 88), Line(WM_CAP_SET_SEQUENCE_SETUP, 88),
+          Line(WM_CAP_GET_SEQUENCE_SETUP, 88), Line(WM_CAP_SET_SEQUENCE_SETUP, 88)})
         lines.push_back(more);
     return lines;
 }
@@ -108,7 +111,8 @@ TEST_F(DemoTest, LoadingLeavesTheControlConnectedWithTheDriversValues) {
     // The three setup flags are each written once, in stored order, and end up 0.
     std::vector<CapMessage> puts = trace.Of(WM_CAP_SET_SEQUENCE_SETUP);
     ASSERT_EQ(puts.size(), 3u);
-    for (const CapMessage& put : puts) ASSERT_TRUE(put.setup.has_value());
+    for (const CapMessage& put : puts)
+        ASSERT_TRUE(put.setup.has_value());
     EXPECT_EQ(puts[0].setup->fMakeUserHitOKToCapture, 0);
     EXPECT_EQ(puts[1].setup->fLimitEnabled, 0);
     EXPECT_EQ(puts[2].setup->fCaptureAudio, 0);

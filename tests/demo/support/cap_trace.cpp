@@ -30,11 +30,14 @@ CapTrace::CapTrace() {
     });
 }
 
-CapTrace::~CapTrace() { RemoveMessageHook(hook_); }
+CapTrace::~CapTrace() {
+    RemoveMessageHook(hook_);
+}
 
 std::vector<std::string> CapTrace::Lines() const {
     std::vector<std::string> lines;
-    for (const CapMessage& m : messages_) lines.push_back(Line(m.msg, m.wParam));
+    for (const CapMessage& m : messages_)
+        lines.push_back(Line(m.msg, m.wParam));
     return lines;
 }
 

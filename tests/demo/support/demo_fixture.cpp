@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 void Settle() {
-    for (int i = 0; i < 3; ++i) ProcessPendingMessages();
+    for (int i = 0; i < 3; ++i)
+        ProcessPendingMessages();
 }
 
 void DemoTest::SetUp() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "glimra-demo-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "glimra-demo-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     drive = pattern;
     setenv("GLIMRA_DRIVE_C", drive.c_str(), 1);
@@ -40,7 +40,8 @@ void DemoTest::TearDown() {
     delete Form1; // an owned form leaves its owner's list as it goes
     Form1 = nullptr;
     AboutBox = nullptr;
-    while (Application->ComponentCount() > 0) delete Application->Components(0);
+    while (Application->ComponentCount() > 0)
+        delete Application->Components(0);
     glimra::testing::OnModalShown(nullptr);
     glimra::vfw::testing::OnDriverDialogShown({});
     glimra::vfw::UseScriptedDriver(nullptr);

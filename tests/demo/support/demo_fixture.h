@@ -2,8 +2,8 @@
 // messages traced and modal windows answered by the test.
 #pragma once
 
-#include "demo/unit1.h"
 #include "demo/support/cap_trace.h"
+#include "demo/unit1.h"
 #include "vcl/testing.h"
 #include "vfw/scripted_driver.h"
 
