@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vfw/capture_engine.h"
+#include "vfw/source_controls.h"
 #include "vfw/video_feed.h"
 
 #include <optional>
@@ -12,11 +13,16 @@
 namespace glimra::vfw {
 
 // Object names tests find the controls by: "frameSize" and "pixelFormat" (Format), "source"
-// (Source), "codec" and "quality" (Compression).
+// and a slider per picture control named after it, e.g. "Brightness" (Source), "codec" and
+// "quality" (Compression).
 std::optional<VideoFormat> AskVideoFormat(const std::vector<VideoFormat>& offered,
                                           const VideoFormat& current);
-std::optional<std::string> AskVideoSource(const std::vector<SourceInfo>& sources,
-                                          const std::string& current);
+struct SourceChoice {
+    std::string sourceId;
+    std::vector<SourceControl> controls; // of the chosen source, with the values set
+};
+std::optional<SourceChoice> AskVideoSource(const std::vector<SourceInfo>& sources,
+                                           const std::string& current);
 std::optional<VideoCodecChoice> AskCompression(const std::vector<CodecInfo>& codecs,
                                                const VideoCodecChoice& current);
 void ShowDisplayDialog();

@@ -2,6 +2,7 @@
 // (lavfi), the X11 screen (x11grab) and V4L2 cameras share one reading and decoding path.
 #include "vfw/ffmpeg_handles.h"
 #include "vfw/frame_number_strip.h"
+#include "vfw/source_controls.h"
 #include "vfw/video_feed.h"
 #include "vfw/video_sources.h"
 
@@ -251,7 +252,7 @@ std::unique_ptr<VideoFeed> OpenVideoFeed(const std::string& sourceId, const Vide
         // testsrc2 moves on every frame; realtime paces it like a camera.
         input = {"lavfi",
                  "testsrc2=size=" + SizeText(format.width, format.height) +
-                     ":rate=" + RateText(rate) + ",format=bgr24,realtime",
+                     ":rate=" + RateText(rate) + PatternControlFilters() + ",format=bgr24,realtime",
                  "\"Test pattern\""};
     } else if (sourceId == "screen") {
         const char* display = std::getenv("DISPLAY");

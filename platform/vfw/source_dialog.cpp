@@ -5,11 +5,12 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QSlider>
 
 namespace glimra::vfw {
 
-std::optional<std::string> AskVideoSource(const std::vector<SourceInfo>& sources,
-                                          const std::string& current) {
+std::optional<SourceChoice> AskVideoSource(const std::vector<SourceInfo>& sources,
+                                           const std::string& current) {
     QDialog dialog;
     dialog.setWindowTitle("Video Source");
     auto* list = new QComboBox(&dialog);
@@ -18,16 +19,44 @@ std::optional<std::string> AskVideoSource(const std::vector<SourceInfo>& sources
         list->addItem(QString::fromStdString(s.label), QString::fromStdString(s.id));
         if (s.id == current) list->setCurrentIndex(list->count() - 1);
     }
-    auto* controls = new QLabel("This source has no picture controls.", &dialog);
+    auto* layout = new QFormLayout(&dialog);
+    layout->addRow("Source:", list);
+    auto* controlsBox = new QWidget(&dialog);
+    auto* controlsLayout = new QFormLayout(controlsBox);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addRow(controlsBox);
+
+    std::vector<SourceControl> controls;
+    std::vector<QSlider*> sliders;
+    auto fillControls = [&] {
+        while (controlsLayout->rowCount() > 0)
+            controlsLayout->removeRow(0);
+        sliders.clear();
+        controls = SourceControls(list->currentData().toString().toStdString());
+        if (controls.empty())
+            controlsLayout->addRow(new QLabel("This source has no picture controls."));
+        for (const SourceControl& c : controls) {
+            auto* slider = new QSlider(Qt::Horizontal);
+            slider->setObjectName(QString::fromStdString(c.name));
+            slider->setRange(c.minimum, c.maximum);
+            slider->setValue(c.value);
+            sliders.push_back(slider);
+            controlsLayout->addRow(QString::fromStdString(c.name) + ":", slider);
+        }
+    };
+    fillControls();
+    QObject::connect(list, &QComboBox::currentIndexChanged, &dialog, fillControls);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QFormLayout(&dialog);
-    layout->addRow("Source:", list);
-    layout->addRow(controls);
     layout->addRow(buttons);
-    if (RunDriverDialog(dialog) != QDialog::Accepted) return std::nullopt;
-    return list->currentData().toString().toStdString();
+    if (RunDriverDialog(dialog) != QDialog::Accepted || list->currentIndex() < 0)
+        return std::nullopt;
+    SourceChoice choice{list->currentData().toString().toStdString(), controls};
+    for (std::size_t i = 0; i < sliders.size(); ++i)
+        choice.controls[i].value = sliders[i]->value();
+    return choice;
 }
 
 void ShowDisplayDialog() {

@@ -1,6 +1,8 @@
 // The driver's dialogs: Format, Source, Display and Compression.
 #include "vfw/capture_window.h"
 
+#include <algorithm>
+
 #include "vfw/driver_dialog_forms.h"
 #include "vfw/video_sources.h"
 
@@ -27,9 +29,24 @@ LRESULT CaptureWindow::SourceDialog() {
     const std::string current = HasFrames() ? connection_->sourceId : "testpattern";
     const auto chosen = AskVideoSource(ListVideoSources(), current);
     if (destroyed_ || !connection_) return FALSE;
-    if (!chosen || *chosen == current || !HasFrames() || connection_->scripted) return TRUE;
-    if (!ChangeSource(*chosen, CurrentFormat())) return FALSE;
-    chosenSource_ = *chosen;
+    if (!chosen || !HasFrames() || connection_->scripted) return TRUE;
+    bool changed = false;
+    for (const SourceControl& c : chosen->controls) {
+        const auto before = SourceControls(chosen->sourceId);
+        const auto it = std::find_if(before.begin(), before.end(),
+                                     [&](const SourceControl& b) { return b.name == c.name; });
+        if (it != before.end() && it->value == c.value) continue;
+        std::string error;
+        if (!SetSourceControl(chosen->sourceId, c.name, c.value, error)) {
+            ReportError(IDS_CAP_INFO, error);
+            return FALSE;
+        }
+        changed = true;
+    }
+    if (chosen->sourceId != current || (changed && SourceControlsNeedReopen(chosen->sourceId))) {
+        if (!ChangeSource(chosen->sourceId, CurrentFormat())) return FALSE;
+        chosenSource_ = chosen->sourceId;
+    }
     return TRUE;
 }
 

@@ -5,9 +5,12 @@
 #include "vfw/driver_dialogs.h"
 #include "vfw/support/window_test_util.h"
 #include "vfw/video_feed.h"
+#include "win/qt_bridge.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QSlider>
+#include <QWidget>
 #include <gmock/gmock.h>
 
 using namespace glimra::vfw;
@@ -86,6 +89,41 @@ TEST_F(Dialogs, TheSourceDialogListsTheBridgesSources) {
     EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
+}
+
+TEST_F(Dialogs, TheSourceDialogSetsThePatternsPictureControls) {
+    auto meanOfNextFrame = [this] {
+        EXPECT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
+        ProcessPendingMessages();
+        const QImage image = glimra::win::ClientWidget(cap)->grab().toImage().convertToFormat(
+            QImage::Format_Grayscale8);
+        double sum = 0;
+        for (int y = 0; y < 100; ++y) // above the frame-number strip
+            for (int x = 0; x < image.width(); ++x)
+                sum += image.constScanLine(y)[x];
+        return sum / (100.0 * image.width());
+    };
+    const double before = meanOfNextFrame();
+    auto setBrightness = [this](int value) {
+        glimra::vfw::testing::OnDriverDialogShown([this, value](QDialog& d) {
+            ++shown;
+            auto* slider = d.findChild<QSlider*>("Brightness");
+            if (!slider) {
+                ADD_FAILURE() << "no Brightness control";
+                d.reject();
+                return;
+            }
+            slider->setValue(value);
+            d.accept();
+        });
+        EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
+    };
+    setBrightness(60);
+    const double brighter = meanOfNextFrame();
+    setBrightness(0); // the pattern's controls outlive the window, as a device's do
+    EXPECT_EQ(shown, 2);
+    EXPECT_GT(brighter, before + 40);
+    EXPECT_NEAR(meanOfNextFrame(), before, 10);
 }
 
 TEST_F(Dialogs, TheCompressionDialogChoosesTheCodecOfCaptureFiles) {

@@ -1,0 +1,29 @@
+// The picture controls of the bridge driver's sources (brightness, contrast, ...), for the
+// Source dialog. Internal to platform/vfw.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace glimra::vfw {
+
+struct SourceControl {
+    std::string name;
+    int minimum = 0;
+    int maximum = 0;
+    int value = 0;
+    int defaultValue = 0;
+};
+
+// The source's controls with their current values (none for the screen).
+std::vector<SourceControl> SourceControls(const std::string& sourceId);
+// Sets one control. A camera takes it at once; the test pattern draws it from the next time
+// it is opened (SourceControlsNeedReopen tells which).
+bool SetSourceControl(const std::string& sourceId, const std::string& name, int value,
+                      std::string& error);
+bool SourceControlsNeedReopen(const std::string& sourceId);
+// The lavfi filters that apply the test pattern's controls ("" for none), e.g.
+// ",eq=brightness=0.2:contrast=1.1".
+std::string PatternControlFilters();
+
+} // namespace glimra::vfw
