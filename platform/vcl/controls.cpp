@@ -191,6 +191,7 @@ void TWinControl::CreateAllHandles() {
     Handle();
     for (TControl* c : controls_)
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->CreateAllHandles();
+    ApplyTabOrder();
 }
 
 void TWinControl::CreateParams(TCreateParams& params) {
@@ -315,16 +316,22 @@ int TWinControl::ClientHeight() const {
 
 void TWinControl::TabOrder(int v) {
     tabOrder_ = v;
-    // The keyboard order follows TabOrder among the windowed siblings.
-    if (!parent_) return;
-    std::vector<TWinControl*> siblings;
-    for (TControl* c : parent_->controls_)
-        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->tabOrder_ >= 0) siblings.push_back(w);
-    std::stable_sort(siblings.begin(), siblings.end(),
-                     [](TWinControl* a, TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
+    if (parent_) parent_->ApplyTabOrder();
+}
+
+void TWinControl::ApplyTabOrder() {
+    // The keyboard moves among the windowed children by their TabOrder.
+    std::vector<TWinControl*> children;
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->handle_) children.push_back(w);
+    std::stable_sort(children.begin(), children.end(), [](TWinControl* a, TWinControl* b) {
+        const int ka = a->tabOrder_ < 0 ? INT32_MAX : a->tabOrder_;
+        const int kb = b->tabOrder_ < 0 ? INT32_MAX : b->tabOrder_;
+        return ka < kb;
+    });
     QWidget* previous = nullptr;
-    for (TWinControl* w : siblings) {
-        QWidget* widget = w->handle_ ? glimra::win::FrameWidget(w->handle_) : nullptr;
+    for (TWinControl* w : children) {
+        QWidget* widget = glimra::win::FrameWidget(w->handle_);
         if (!widget) continue;
         if (previous) QWidget::setTabOrder(previous, widget);
         previous = widget;

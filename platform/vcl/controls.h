@@ -239,6 +239,7 @@ class TWinControl : public TControl {
   private:
     friend class TControl;
     void CreateHandle();
+    void ApplyTabOrder();
     bool aligning_ = false;
     int tabOrder_ = -1;
     std::vector<TControl*> controls_;

@@ -4,6 +4,8 @@
 #include "vcl/support/watchdog.h"
 #include "vcl/testing.h"
 
+#include "win/qt_bridge.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <gmock/gmock.h>
@@ -80,6 +82,20 @@ TEST_F(ModalFormTest, ShownCentredWithTheFocusOnTheActiveControl) {
     EXPECT_EQ(form->ClientWidth(), 296);
     EXPECT_EQ(form->ClientHeight(), 213);
     EXPECT_FALSE(IsWindowVisible(form->Handle())) << "hidden again when ShowModal returns";
+}
+
+TEST_F(ModalFormTest, ADialogFrameHasACloseBoxAndNoWayToResize) {
+    form->Show();
+    QWidget* frame = glimra::win::FrameWidget(form->Handle());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->minimumSize(), QSize(296, 213));
+    EXPECT_EQ(frame->maximumSize(), QSize(296, 213));
+    const Qt::WindowFlags flags = frame->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(frame->windowTitle(), "About");
 }
 
 TEST_F(ModalFormTest, EnterPressesTheOkButtonEscapeDoesNot) {

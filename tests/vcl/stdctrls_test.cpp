@@ -115,3 +115,23 @@ TEST_F(StdCtrlsTest, StoredValuesRaiseNoEvents) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StdCtrlsTest, TabMovesByTabOrder) {
+    // Made in another order than their TabOrder.
+    auto* first = Add<TEdit>(8, 40, 100, 21);
+    auto* third = Add<TEdit>(8, 8, 100, 21);
+    auto* second = Add<TEdit>(8, 72, 100, 21);
+    third->TabOrder(2);
+    first->TabOrder(0);
+    second->TabOrder(1);
+    form->Show();
+    t::Focus(*first);
+    t::PressKey(t::keys::Tab);
+    EXPECT_EQ(t::FocusedControl(), second);
+    t::PressKey(t::keys::Tab);
+    EXPECT_EQ(t::FocusedControl(), third);
+}
+
+} // namespace
