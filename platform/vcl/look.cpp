@@ -83,6 +83,8 @@ QFont ToQFont(const TFont& font) {
     f.setItalic(style.count(fsItalic) != 0);
     f.setUnderline(style.count(fsUnderline) != 0);
     f.setStrikeOut(style.count(fsStrikeOut) != 0);
+    // The bitmap sans-serif designs set narrower than their scalable stand-in.
+    if (font.Name() == "MS Sans Serif" || font.Name() == "System") f.setStretch(94);
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
