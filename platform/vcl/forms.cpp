@@ -97,6 +97,17 @@ void TForm::Changed() {
         frame->setMinimumSize(0, 0), frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+void TForm::SetBounds(int left, int top, int width, int height) {
+    // A fixed-size frame must let go of its old size for the new one.
+    if (handle_)
+        if (QWidget* frame = glimra::win::FrameWidget(handle_)) {
+            frame->setMinimumSize(0, 0);
+            frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+    TWinControl::SetBounds(left, top, width, height);
+    if (handle_) Changed();
+}
+
 void TForm::CenterOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;

@@ -60,6 +60,8 @@ class TForm : public TWinControl {
     TNotifyEvent OnShow() const { return onShow_; }
     void OnShow(TNotifyEvent e) { onShow_ = std::move(e); }
 
+    void SetBounds(int left, int top, int width, int height) override;
+
     // Visible(true) shows the form as Show does; Visible(false) hides it.
     void Visible(bool v) override;
     using TControl::Visible;

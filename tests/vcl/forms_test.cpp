@@ -135,3 +135,18 @@ TEST_F(ModalFormTest, AnAnswerGivenLaterStillEndsTheLoop) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModalFormTest, ADialogFrameTakesANewClientSizeFromCode) {
+    form->Show();
+    form->ClientWidth(400);
+    form->ClientHeight(150);
+    QWidget* frame = glimra::win::FrameWidget(form->Handle());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), QSize(400, 150));
+    EXPECT_EQ(frame->maximumSize(), QSize(400, 150));
+    EXPECT_EQ(form->ClientWidth(), 400);
+}
+
+} // namespace

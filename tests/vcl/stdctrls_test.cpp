@@ -135,3 +135,56 @@ TEST_F(StdCtrlsTest, TabMovesByTabOrder) {
 }
 
 } // namespace
+
+namespace {
+
+class TLabelsForm : public TForm {
+  public:
+    explicit TLabelsForm(TComponent* owner) : TForm(owner) {}
+    std::string ClassName() const override { return "TLabelsForm"; }
+    TLabel* Fixed = nullptr;
+    TLabel* Sized = nullptr;
+    static void Register() {
+        Published<TLabelsForm>("TLabelsForm", "TForm")
+            .Field("Fixed", &TLabelsForm::Fixed)
+            .Field("Sized", &TLabelsForm::Sized)
+            .Register();
+        // AutoSize False stored after the caption: the stored size stands.
+        RegisterStoredForm("TLabelsForm", R"(object LabelsForm: TLabelsForm
+  object Fixed: TLabel
+    Left = 40
+    Top = 208
+    Width = 123
+    Height = 22
+    Caption = 'The Big Demo'
+    AutoSize = False
+    Font.Height = -19
+    Font.Name = 'Arial'
+  end
+  object Sized: TLabel
+    Left = 56
+    Top = 52
+    Width = 200
+    Height = 40
+    Caption = 'FPS'
+  end
+end
+)");
+    }
+};
+
+TEST_F(StdCtrlsTest, LabelsSizeThemselvesUnlessAutoSizeIsOff) {
+    std::unique_ptr<TLabelsForm> stored(NewForm<TLabelsForm>(nullptr));
+    EXPECT_EQ(stored->Fixed->Width(), 123);
+    EXPECT_EQ(stored->Fixed->Height(), 22);
+    EXPECT_GT(stored->Sized->Width(), 10);
+    EXPECT_LT(stored->Sized->Width(), 30) << "the width of FPS at 11 pixels";
+    EXPECT_GE(stored->Sized->Height(), 11);
+    EXPECT_LE(stored->Sized->Height(), 16);
+    const int before = stored->Sized->Width();
+    stored->Sized->Caption("FPS FPS");
+    EXPECT_GT(stored->Sized->Width(), before);
+    EXPECT_EQ(stored->Sized->Left(), 56);
+}
+
+} // namespace
