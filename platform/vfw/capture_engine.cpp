@@ -4,6 +4,8 @@
 #include "vfw/avi_writer.h"
 #include "vfw/engine_session.h"
 
+#include <algorithm>
+
 namespace glimra::vfw {
 
 using namespace engine;
@@ -32,7 +34,11 @@ std::vector<CodecInfo> AvailableVideoCodecs() {
 std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureRequest& request,
                                              CaptureCounters& counters, CaptureError& error) {
     CaptureRequest req = request;
-    if (req.setup.dwRequestMicroSecPerFrame == 0) req.setup.dwRequestMicroSecPerFrame = 66667;
+    // Periods outside 1 ms .. 10 min are taken as the nearest bound: each slot without a frame
+    // is an empty chunk in the file, so a near-zero period would bloat it without end.
+    DWORD& period = req.setup.dwRequestMicroSecPerFrame;
+    if (period == 0) period = 66667;
+    period = std::clamp<DWORD>(period, 1000, 600'000'000);
     std::optional<PcmSpec> pcm;
     if (req.setup.fCaptureAudio) {
         const WAVEFORMATEX& wf = req.audioFormat;

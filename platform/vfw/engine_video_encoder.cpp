@@ -19,11 +19,13 @@ int EngineThreads() {
 
 namespace {
 
-// Slices of a frame converted in parallel. Each slice thread costs CPU of its own, so only as
-// many as keep a large frame's conversion well inside a frame period.
-int ConversionThreads(int width, int height) {
-    const long pixels = long(width) * height;
-    return std::min(EngineThreads(), pixels > 1280L * 720 ? 4 : 2);
+// Slices of a frame converted in parallel. Every slice thread costs CPU time of its own (more
+// than the conversion saves up to HD at 60 frames per second), so threads are only taken on
+// where one thread could fall behind the frame period.
+int ConversionThreads(int width, int height, AVRational slot) {
+    const double pixelsPerSecond = double(width) * height / av_q2d(slot);
+    if (pixelsPerSecond <= 1280.0 * 720 * 60) return 1;
+    return std::min(EngineThreads(), pixelsPerSecond <= 1920.0 * 1080 * 60 ? 2 : 4);
 }
 
 bool IsRaw(const VideoCodecChoice& codec) {
@@ -140,8 +142,10 @@ bool VideoEncoder::Scale(const AVFrame& src, AVFrame* dst, CaptureError& error) 
         av_opt_set_int(sws_.get(), "dstw", spec_.width, 0);
         av_opt_set_int(sws_.get(), "dsth", spec_.height, 0);
         av_opt_set_int(sws_.get(), "dst_format", target_, 0);
-        av_opt_set_int(sws_.get(), "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(sws_.get(), "threads", ConversionThreads(spec_.width, spec_.height), 0);
+        // Same-size conversion only resamples chroma, where fast bilinear is as good and cheaper.
+        av_opt_set_int(sws_.get(), "sws_flags", SWS_FAST_BILINEAR, 0);
+        av_opt_set_int(sws_.get(), "threads",
+                       ConversionThreads(spec_.width, spec_.height, spec_.slot), 0);
         if (FullRange()) av_opt_set_int(sws_.get(), "dst_range", 1, 0);
         if (int err = sws_init_context(sws_.get(), nullptr, nullptr); err < 0) {
             sws_.reset();

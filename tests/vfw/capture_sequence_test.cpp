@@ -81,6 +81,30 @@ INSTANTIATE_TEST_SUITE_P(Codecs, TimeLimitedCapture,
                                     av_get_pix_fmt_name(info.param.feedFormat);
                          });
 
+class RealFeedCapture : public ::testing::TestWithParam<const char*> {};
+
+// The real test pattern through the engine: FFmpeg reads back every counted frame upright
+// and in order (its strip reads only the right way up).
+TEST_P(RealFeedCapture, FramesReadBackUprightAndInOrder) {
+    ScratchDir dir;
+    std::string why;
+    auto feed = OpenVideoFeed("testpattern", {320, 240, AV_PIX_FMT_BGR24, {15, 1}}, why);
+    ASSERT_TRUE(feed) << why;
+    CaptureRequest request = SequenceRequest(dir.File("real.avi"), 15, 1);
+    request.codec.encoder = GetParam();
+    CaptureCounters counters;
+    auto errors = RunToEnd(*feed, request, counters);
+    ASSERT_TRUE(errors.empty()) << errors[0].text;
+    AviInfo info = ProbeAvi(request.path, DecodeFrameNumber);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.width, feed->Format().width);
+    EXPECT_EQ(info.video.height, feed->Format().height);
+    EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
+    EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, RealFeedCapture, ::testing::Values("rawvideo", "mjpeg"));
+
 // Uncompressed frames are classic BI_RGB bottom-up rows that FFmpeg shows upright.
 TEST(CaptureFile, UncompressedFramesAreBottomUpDibRows) {
     ScratchDir dir;
@@ -269,6 +293,29 @@ TEST(CaptureFailures, DroppedFramesKeepTheTimelineAndAreReported) {
     // The slots between the frames are kept: the last frame sits near the 2 s mark.
     ASSERT_FALSE(info.video.slots.empty());
     EXPECT_GE(info.video.slots.back(), 24);
+}
+
+// Periods far outside what a source delivers are held to 1 ms .. 10 min, so the file's
+// timeline neither explodes into empty chunks nor overflows.
+TEST(CaptureFailures, ExtremeFramePeriodsAreHeldToBounds) {
+    struct Case {
+        DWORD period;
+        DWORD maxSlots;
+    };
+    for (const Case c : {Case{1, 1100}, Case{0xFFFFFFFFu, 1}}) {
+        SCOPED_TRACE(c.period);
+        ScratchDir dir;
+        CaptureTestFeed feed({.width = 160, .height = 120, .fps = 15});
+        CaptureRequest request = SequenceRequest(dir.File("p.avi"), 15, 1);
+        request.setup.dwRequestMicroSecPerFrame = c.period;
+        CaptureCounters counters;
+        auto errors = RunToEnd(feed, request, counters);
+        ASSERT_TRUE(errors.empty()) << errors[0].text;
+        EXPECT_LE(counters.frames, c.maxSlots);
+        AviInfo info = Probe(request.path);
+        ASSERT_TRUE(info.opened) << info.error;
+        EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
+    }
 }
 
 // Without a file the counters still run.
