@@ -4,7 +4,9 @@
 #include "vcl/testing.h"
 
 #include <QImage>
+#include <cstdio>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,17 +126,19 @@ TEST_F(MessageDlgTest, CaptionsAndButtonsInOrder) {
 }
 
 TEST_F(MessageDlgTest, ShownCentredWithIconTextAndButtons) {
+    const std::string path = "/tmp/vcl_message_dialog-" + std::to_string(getpid()) + ".png";
     bool centred = false, saved = false;
     t::OnModalShown([&](t::ModalWindow& w) {
         centred = w.Centred();
-        saved = w.Screenshot("/tmp/vcl_message_dialog.png");
+        saved = w.Screenshot(path);
         w.PressKey(VK_RETURN);
     });
     EXPECT_EQ(MessageDlg("Terminate the application?", mtInformation, {mbYes, mbNo}, 0), mrYes);
     EXPECT_TRUE(centred);
     ASSERT_TRUE(saved);
-    QImage image("/tmp/vcl_message_dialog.png");
+    QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());
+    std::rename(path.c_str(), "/tmp/vcl_message_dialog.png");
     // The icon stands at the top left, the buttons below the text, centred as a row.
     auto coloured = [&](QRect r) {
         int n = 0;

@@ -4,8 +4,10 @@
 #include "vcl/testing.h"
 
 #include <QImage>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -186,11 +188,14 @@ class SampleFormTest : public ::testing::Test {
     void SetUp() override {
         form.reset(NewForm<TSampleForm>(nullptr));
         form->Show();
-        ASSERT_TRUE(glimra::testing::SaveScreenshot(*form, path));
-        ASSERT_TRUE(image.load(QString::fromStdString(path)));
+        // Tests may run side by side: each writes its own file, and the last one read stays
+        // as /tmp/vcl_sample_form.png to look at.
+        const std::string own = "/tmp/vcl_sample_form-" + std::to_string(getpid()) + ".png";
+        ASSERT_TRUE(glimra::testing::SaveScreenshot(*form, own));
+        ASSERT_TRUE(image.load(QString::fromStdString(own)));
+        std::rename(own.c_str(), "/tmp/vcl_sample_form.png");
     }
     std::unique_ptr<TSampleForm> form;
-    const std::string path = "/tmp/vcl_sample_form.png";
     QImage image;
 };
 
