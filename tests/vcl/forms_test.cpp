@@ -150,3 +150,17 @@ TEST_F(ModalFormTest, ADialogFrameTakesANewClientSizeFromCode) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModalForm, AFormFreedInsideItsOwnLoopEndsItWithCancel) {
+    auto* form = new TForm(nullptr);
+    auto* ok = new TBitBtn(form);
+    ok->Kind(bkOK);
+    ok->Parent(form);
+    glimra::testing::OnModalShown([&](glimra::testing::ModalWindow&) { delete form; });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    glimra::testing::OnModalShown(nullptr);
+}
+
+} // namespace
