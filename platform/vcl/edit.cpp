@@ -61,7 +61,11 @@ void TEdit::ShowText() {
         const QString text = glimra::vcl::ToQString(text_);
         if (w->text() == text) return;
         const QSignalBlocker block(w);
+        // MaxLength limits typing only; text set in code is shown whole.
+        const int limit = w->maxLength();
+        w->setMaxLength(32767);
         w->setText(text);
+        w->setMaxLength(limit);
     }
 }
 

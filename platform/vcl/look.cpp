@@ -121,6 +121,7 @@ void ApplyLook(QWidget* widget, TControl& control) {
     pal.setColor(QPalette::Button, ToQColor(clBtnFace));
     widget->setPalette(pal);
     widget->setEnabled(control.Enabled());
+    widget->setToolTip(ToQString(control.Hint()));
 }
 
 } // namespace glimra::vcl

@@ -44,6 +44,11 @@ TEST_F(StdCtrlsTest, MaxLengthLimitsTypingNotTheText) {
     EXPECT_EQ(edit->Text(), "abc");
     edit->Text("longer text");
     EXPECT_EQ(edit->Text(), "longer text");
+    // The widget holds the whole text: one backspace takes one character off it.
+    t::Focus(*edit);
+    t::PressKey(t::keys::End);
+    t::PressKey(t::keys::Back);
+    EXPECT_EQ(edit->Text(), "longer tex");
 }
 
 TEST_F(StdCtrlsTest, CheckBoxClicksTickAndRaiseOnClick) {
