@@ -2,7 +2,10 @@
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <climits>
 
 namespace glimra::vcl {
 
@@ -10,8 +13,37 @@ EditWidget::EditWidget(TEdit* edit) : edit_(edit) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(t); });
 }
 
+int EditWidget::Room() const {
+    const int limit = edit_->MaxLength();
+    if (limit <= 0) return INT_MAX;
+    return limit - static_cast<int>(text().size()) + static_cast<int>(selectedText().size());
+}
+
+// MaxLength limits what the user types, not the text set in code (QLineEdit's own limit would
+// cut that too).
+void EditWidget::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool inserts = !typed.isEmpty() && typed[0].isPrint() &&
+                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (inserts && Room() < typed.size()) return;
+    QLineEdit::keyPressEvent(event);
+}
+
 void EditWidget::Edited(const QString& typed) {
     QString text = typed;
+    const int limit = edit_->MaxLength();
+    const QString before = ToQString(edit_->Text());
+    if (limit > 0 && text.size() > limit && text.size() > before.size()) {
+        // Pasted beyond the limit: the edit takes only what fits.
+        const int cursor = cursorPosition();
+        const int cut =
+            static_cast<int>(text.size()) - std::max(limit, static_cast<int>(before.size()));
+        const int from = std::max(0, cursor - cut);
+        text.remove(from, cut);
+        const QSignalBlocker block(this);
+        setText(text);
+        setCursorPosition(from);
+    }
     if (edit_->OEMConvert()) {
         // What the 8-bit character set cannot hold does not survive the round trip.
         bool replaced = false;
@@ -61,11 +93,7 @@ void TEdit::ShowText() {
         const QString text = glimra::vcl::ToQString(text_);
         if (w->text() == text) return;
         const QSignalBlocker block(w);
-        // MaxLength limits typing only; text set in code is shown whole.
-        const int limit = w->maxLength();
-        w->setMaxLength(32767);
         w->setText(text);
-        w->setMaxLength(limit);
     }
 }
 
@@ -100,8 +128,5 @@ void TEdit::CreateWnd() {
 void TEdit::Changed() {
     TWinControl::Changed();
     if (!handle_) return;
-    if (auto* w = dynamic_cast<QLineEdit*>(glimra::win::ClientWidget(handle_))) {
-        w->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
-        ShowText();
-    }
+    ShowText();
 }

@@ -12,7 +12,12 @@ class EditWidget : public QLineEdit {
   public:
     explicit EditWidget(TEdit* edit);
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
+    // How many characters typing may still add.
+    int Room() const;
     void Edited(const QString& text);
     TEdit* edit_;
 };
