@@ -41,7 +41,7 @@ object AboutBox: TAboutBox
       Width = 161
       Height = 41
       AutoSize = False
-      Caption = 'The Glimra developers Example Street 1 Exampletown, EX 00000'
+      Caption = 'The Glimra developers'#10'Example Street 1'#10'Exampletown, EX 00000'
       Font.Color = clBlack
       Font.Height = -11
       Font.Name = 'Arial'

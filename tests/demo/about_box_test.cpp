@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 using namespace glimra::testing;
 
@@ -175,6 +176,9 @@ TEST_F(DemoTest, TheAboutBoxHasItsStoredDesign) {
         EXPECT_NE(box->Comments->Caption().find("@example.org"), std::string::npos);
         EXPECT_EQ(box->Label1->Caption(), "Mail to:");
         EXPECT_EQ(box->Label1->Font()->Color(), clBlue);
+        // Name; street; city, state and postal code, whatever the font's widths.
+        EXPECT_EQ(std::count(box->Address->Caption().begin(), box->Address->Caption().end(), '\n'),
+                  2);
         EXPECT_TRUE(box->Address->WordWrap());
         EXPECT_FALSE(box->Address->AutoSize());
         EXPECT_EQ(box->Address->Width(), 161);
