@@ -177,8 +177,8 @@ TEST_F(DemoTest, TheAboutBoxHasItsStoredDesign) {
         EXPECT_EQ(box->Label1->Caption(), "Mail to:");
         EXPECT_EQ(box->Label1->Font()->Color(), clBlue);
         // Name; street; city, state and postal code, whatever the font's widths.
-        EXPECT_EQ(std::count(box->Address->Caption().begin(), box->Address->Caption().end(), '\n'),
-                  2);
+        const std::string address = box->Address->Caption();
+        EXPECT_EQ(std::count(address.begin(), address.end(), '\n'), 2);
         EXPECT_TRUE(box->Address->WordWrap());
         EXPECT_FALSE(box->Address->AutoSize());
         EXPECT_EQ(box->Address->Width(), 161);
