@@ -50,14 +50,14 @@ class TDialogIcon : public TGraphicControl {
     QStyle::StandardPixmap icon_;
 };
 
-struct ButtonSpec {
+struct DialogButton {
     TMsgDlgBtn button;
     const char* caption;
     TModalResult result;
 };
 
-const std::vector<ButtonSpec>& ButtonSpecs() {
-    static const std::vector<ButtonSpec> specs = {
+const std::vector<DialogButton>& DialogButtons() {
+    static const std::vector<DialogButton> buttons = {
         {mbYes, "&Yes", mrYes},
         {mbNo, "&No", mrNo},
         {mbOK, "OK", mrOk},
@@ -70,7 +70,7 @@ const std::vector<ButtonSpec>& ButtonSpecs() {
         {mbYesToAll, "Yes to &All", mrYesToAll},
         {mbHelp, "&Help", mrNone},
     };
-    return specs;
+    return buttons;
 }
 
 std::string KindCaption(TMsgDlgType kind) {
@@ -171,10 +171,10 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& 
 
     // The default button: OK, else Yes, else the first. Escape: Cancel, else No, else OK when it
     // is the only button.
-    std::vector<ButtonSpec> shown;
-    for (const ButtonSpec& spec : ButtonSpecs())
-        if (buttons.count(spec.button)) shown.push_back(spec);
-    if (shown.empty()) shown.push_back(ButtonSpecs()[2]);
+    std::vector<DialogButton> shown;
+    for (const DialogButton& entry : DialogButtons())
+        if (buttons.count(entry.button)) shown.push_back(entry);
+    if (shown.empty()) shown.push_back(DialogButtons()[2]);
     TMsgDlgBtn defaultButton = shown.front().button;
     if (buttons.count(mbOK))
         defaultButton = mbOK;
@@ -203,16 +203,16 @@ int MessageDlg(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& 
 
     int x = (clientWidth - rowWidth) / 2;
     int order = 0;
-    for (const ButtonSpec& spec : shown) {
+    for (const DialogButton& entry : shown) {
         auto* button = new TButton(form.get());
-        button->Caption(spec.caption);
-        button->ModalResult(spec.result);
+        button->Caption(entry.caption);
+        button->ModalResult(entry.result);
         button->SetBounds(x, buttonTop, kButtonWidth, kButtonHeight);
-        button->Default(spec.button == defaultButton);
-        button->Cancel(hasCancel && spec.button == cancelButton);
+        button->Default(entry.button == defaultButton);
+        button->Cancel(hasCancel && entry.button == cancelButton);
         button->Parent(form.get());
         button->TabOrder(order++);
-        if (spec.button == defaultButton) form->ActiveControl(button);
+        if (entry.button == defaultButton) form->ActiveControl(button);
         x += kButtonWidth + kButtonGap;
     }
     return form->ShowModal();
