@@ -65,13 +65,14 @@ LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CaptureWindow::Teardown() {
-    if (timer_) timer_->stop();
-    if (session_) {
+    if (runningHere_) { // the capture's message finishes it, then tears down
         session_->Stop();
-        session_->Join();
-        session_.reset();
-        counters_.capturing = false;
+        pendingTeardown_ = true;
+        return;
     }
+    if (timer_) timer_->stop();
+    if (session_) session_->Stop();
+    FinishCapture(); // a capture still running keeps every frame it took
     singleFrame_.reset();
     inputFilter_.reset();
     connection_.reset();

@@ -167,6 +167,7 @@ class CaptureWindow {
     ScriptedFailure scriptedFailure_{};
     bool runningHere_ = false;       // a capture runs inside its message, on this stack
     bool pendingDisconnect_ = false; // asked for while it did
+    bool pendingTeardown_ = false;   // the window was destroyed while it did
     std::int64_t lastSingleFrame_ = -1;
     std::string preallocatedPath_;
     bool capturedOnce_ = false;

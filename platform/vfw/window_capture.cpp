@@ -112,6 +112,11 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     });
     runningHere_ = false;
     FinishCapture();
+    if (pendingTeardown_) { // the window was destroyed meanwhile
+        pendingTeardown_ = false;
+        Teardown();
+        return TRUE;
+    }
     if (pendingDisconnect_) {
         pendingDisconnect_ = false;
         Disconnect();

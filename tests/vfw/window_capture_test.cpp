@@ -139,6 +139,18 @@ TEST_F(WindowCapture, DestroyingTheWindowDuringAYieldCaptureLeavesACompleteFile)
     ExpectFramesInOrder(info, 2);
 }
 
+TEST_F(WindowCapture, ClosingTheProgramsWindowDuringACaptureInsideItsMessageEndsItCleanly) {
+    Setup(false, 0);
+    QTimer::singleShot(800, [this] { DestroyWindow(top); });
+    EXPECT_TRUE(Send(WM_CAP_SEQUENCE));
+    EXPECT_FALSE(IsWindow(cap));
+    cap = 0;
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_GE(info.video.framesDecoded, 5);
+    ExpectFramesInOrder(info, 2);
+}
+
 TEST_F(WindowCapture, EscapeEndsACaptureRunningInsideItsMessage) {
     Setup(false, 0);
     QTimer::singleShot(1000, [this] {
