@@ -76,7 +76,8 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
         // Without a file the codec is still checked, so a bad choice is reported the same way.
         if (!VideoEncoder::Create(video, error)) return nullptr;
     }
-    return std::make_unique<Session>(feed, req, counters, std::move(writer), std::move(audio));
+    return std::make_unique<Session>(
+        std::make_shared<SessionCore>(feed, req, counters, std::move(writer), std::move(audio)));
 }
 
 } // namespace glimra::vfw

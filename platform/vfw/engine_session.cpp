@@ -21,57 +21,76 @@ constexpr std::int64_t kAudioGraceMicros = 1'000'000;
 
 } // namespace
 
-Session::Session(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
-                 std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio)
-    : feed_(feed), request_(request), counters_(counters), writer_(std::move(writer)),
+SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
+                         std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio)
+    : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
       audio_(std::move(audio)) {
     periodUs_ = request.setup.dwRequestMicroSecPerFrame;
-    counters_.frames = 0;
-    counters_.dropped = 0;
-    counters_.waveSamples = 0;
-    counters_.elapsedMs = 0;
-    counters_.capturing = false;
+    counters_->frames = 0;
+    counters_->dropped = 0;
+    counters_->waveSamples = 0;
+    counters_->elapsedMs = 0;
+    counters_->capturing = false;
+}
+
+SessionCore::~SessionCore() {
+    FinishUnstarted();
+}
+
+void SessionCore::FinishUnstarted() {
+    if (!finished_) Finish(false, 0);
 }
 
 Session::~Session() {
-    stop_ = true;
+    *alive_ = false;
+    core_->Stop();
+    if (runningHere_) {
+        // Destroyed from within the pump: the capture on the stack below ends and finishes
+        // the file, no longer touching what its owner is taking down.
+        core_->Detach();
+        return;
+    }
     Join();
-    if (!started_) Finish(false, 0);
-}
-
-void Session::Report(CaptureError error) {
-    std::lock_guard lock(errorsMutex_);
-    errors_.push_back(std::move(error));
-}
-
-std::vector<CaptureError> Session::TakeErrors() {
-    std::lock_guard lock(errorsMutex_);
-    return std::exchange(errors_, {});
-}
-
-void Session::UpdateElapsed() {
-    counters_.elapsedMs = static_cast<DWORD>((NowMicros() - startMicros_) / 1000);
+    if (!started_) core_->FinishUnstarted();
 }
 
 void Session::RunHere(const std::function<bool()>& pump) {
     if (started_) return;
     started_ = true;
-    running_ = true;
-    Run(&pump);
+    runningHere_ = true;
+    std::shared_ptr<SessionCore> core = core_;
+    std::shared_ptr<bool> alive = alive_;
+    core->MarkRunning();
+    core->Run(&pump);
+    if (*alive) runningHere_ = false;
 }
 
 void Session::RunOnThread() {
     if (started_) return;
     started_ = true;
-    running_ = true;
-    worker_ = std::thread([this] { Run(nullptr); });
+    core_->MarkRunning();
+    worker_ = std::thread([core = core_] { core->Run(nullptr); });
 }
 
 void Session::Join() {
     if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
-bool Session::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
+void SessionCore::Report(CaptureError error) {
+    std::lock_guard lock(errorsMutex_);
+    errors_.push_back(std::move(error));
+}
+
+std::vector<CaptureError> SessionCore::TakeErrors() {
+    std::lock_guard lock(errorsMutex_);
+    return std::exchange(errors_, {});
+}
+
+void SessionCore::UpdateElapsed() {
+    counters_->elapsedMs = static_cast<DWORD>((NowMicros() - startMicros_) / 1000);
+}
+
+bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
     if (!writer_) return true;
     CaptureError error;
     if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
@@ -79,7 +98,7 @@ bool Session::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
     return false;
 }
 
-bool Session::PumpAudio(std::int64_t upTo) {
+bool SessionCore::PumpAudio(std::int64_t upTo) {
     if (!audio_) return true;
     audio_->Take(audioBuffer_);
     const int block = audio_->Format().BlockAlign();
@@ -96,11 +115,11 @@ bool Session::PumpAudio(std::int64_t upTo) {
     }
     audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(n) * block);
     audioSamples_ += n;
-    counters_.waveSamples = static_cast<DWORD>(audioSamples_);
+    counters_->waveSamples = static_cast<DWORD>(audioSamples_);
     return true;
 }
 
-void Session::FinishAudio(std::int64_t videoSlots) {
+void SessionCore::FinishAudio(std::int64_t videoSlots) {
     if (!audio_) return;
     const std::int64_t target = videoSlots * periodUs_ * audio_->Format().rate / 1'000'000;
     const std::int64_t deadline = NowMicros() + kAudioGraceMicros;
@@ -109,7 +128,8 @@ void Session::FinishAudio(std::int64_t videoSlots) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-void Session::Finish(bool aborted, std::int64_t videoSlots) {
+void SessionCore::Finish(bool aborted, std::int64_t videoSlots) {
+    finished_ = true;
     if (!aborted) FinishAudio(videoSlots);
     audio_.reset();
     if (writer_) {
@@ -117,7 +137,7 @@ void Session::Finish(bool aborted, std::int64_t videoSlots) {
         if (!writer_->Finish(error)) Report(std::move(error));
         writer_.reset();
     }
-    const DWORD frames = counters_.frames, dropped = counters_.dropped;
+    const DWORD frames = counters_->frames, dropped = counters_->dropped;
     const UINT limit = request_.setup.wPercentDropForError;
     if (frames > 0 && std::uint64_t(dropped) * 100 > std::uint64_t(limit) * frames) {
         const unsigned hundredths = unsigned(std::uint64_t(dropped) * 10000 / frames);
@@ -129,9 +149,10 @@ void Session::Finish(bool aborted, std::int64_t videoSlots) {
     }
 }
 
-void Session::Run(const std::function<bool()>* pump) {
+void SessionCore::Run(const std::function<bool()>* pump) {
+    running_ = true;
     startMicros_ = NowMicros();
-    counters_.capturing = true;
+    counters_->capturing = true;
     const CAPTUREPARMS& setup = request_.setup;
     std::int64_t limitSlots = kNoLimit;
     std::int64_t limitMicros = kNoLimit;
@@ -181,9 +202,9 @@ void Session::Run(const std::function<bool()>* pump) {
             aborted = true; // the file keeps what was written before the failure
             break;
         }
-        counters_.dropped = static_cast<DWORD>(counters_.dropped + (slot - next));
+        counters_->dropped = static_cast<DWORD>(counters_->dropped + (slot - next));
         next = slot + 1;
-        counters_.frames = static_cast<DWORD>(next);
+        counters_->frames = static_cast<DWORD>(next);
         if (!PumpAudio(next * periodUs_ * (audio_ ? audio_->Format().rate : 0) / 1'000'000)) {
             aborted = true;
             break;
@@ -197,7 +218,7 @@ void Session::Run(const std::function<bool()>* pump) {
     }
     Finish(aborted, next);
     UpdateElapsed();
-    counters_.capturing = false;
+    counters_->capturing = false;
     running_ = false;
 }
 

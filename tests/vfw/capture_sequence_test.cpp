@@ -256,6 +256,30 @@ INSTANTIATE_TEST_SUITE_P(Endings, EndedCapture,
                              return "";
                          });
 
+// The owner may destroy a session from within its pump (its window going away): the capture
+// ends there and its file is complete.
+TEST(CaptureEnd, SessionDestroyedFromItsOwnPumpFinishesTheFile) {
+    ScratchDir dir;
+    CaptureTestFeed feed({.width = 160, .height = 120, .fps = 15});
+    CaptureRequest request = SequenceRequest(dir.File("gone.avi"), 15, 0);
+    CaptureCounters counters;
+    CaptureError error{};
+    auto session = StartCapture(feed, request, counters, error);
+    ASSERT_TRUE(session) << error.text;
+    DWORD framesAtEnd = 0;
+    session->RunHere([&] {
+        if (counters.frames < 10) return true;
+        framesAtEnd = counters.frames;
+        session.reset();
+        return false;
+    });
+    EXPECT_FALSE(session);
+    AviInfo info = Probe(request.path);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_GE(info.video.framesDecoded, int(framesAtEnd - counters.dropped));
+    EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
+}
+
 // A source that fails mid-capture is reported as a driver error; what was captured stays.
 TEST(CaptureFailures, SourceFailureEndsTheCaptureKeepingItsFrames) {
     ScratchDir dir;
