@@ -18,6 +18,7 @@ class PreviewWidget : public QWidget {
     // Lines shown over the frame while a capture runs; empty for none.
     void SetProgress(const QString& text);
     const QImage& Image() const { return image_; }
+    const QString& Progress() const { return progress_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

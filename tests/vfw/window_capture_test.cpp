@@ -3,6 +3,7 @@
 #include "vfw/support/capture_avi_probe.h"
 
 #include "vfw/driver_dialogs.h"
+#include "vfw/preview_widget.h"
 #include "vfw/support/window_test_util.h"
 #include "vfw/video_feed.h"
 #include "win/qt_bridge.h"
@@ -125,6 +126,35 @@ TEST_F(WindowCapture, AYieldCaptureReturnsAtOnceAndStopKeepsEveryFrame) {
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
     ExpectFramesInOrder(info, s.dwCurrentVideoFramesDropped);
+}
+
+std::vector<int> statusIds;
+LRESULT RecordStatus(HWND, int id, const char*) {
+    statusIds.push_back(id);
+    return 0;
+}
+
+TEST_F(WindowCapture, ProgressIsShownOverThePreviewWhileACaptureRuns) {
+    statusIds.clear();
+    ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, reinterpret_cast<LPARAM>(&RecordStatus)));
+    auto* widget = dynamic_cast<PreviewWidget*>(glimra::win::ClientWidget(cap));
+    ASSERT_TRUE(widget);
+    Setup(true, 0);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ASSERT_TRUE(PumpUntil([&] { return Status().dwCurrentVideoFrame >= 5; }));
+    PumpFor(100);
+    EXPECT_THAT(widget->Progress().toStdString(),
+                ::testing::AllOf(::testing::HasSubstr("frames"), ::testing::HasSubstr("dropped"),
+                                 ::testing::HasSubstr("Press Escape to stop")));
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage frame = widget->Image().convertToFormat(QImage::Format_RGB888);
+    EXPECT_NE(shown.copy(0, 0, 100, 30), frame.copy(0, 0, 100, 30)) << "the text is painted";
+    EXPECT_EQ(shown.copy(0, 60, 160, 40), frame.copy(0, 60, 160, 40)) << "over the frame";
+    ASSERT_TRUE(Send(WM_CAP_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return !Status().fCapturingNow; }));
+    PumpFor(100);
+    EXPECT_TRUE(widget->Progress().isEmpty());
+    EXPECT_THAT(statusIds, ::testing::ElementsAre(IDS_CAP_STAT_CAP_INIT, IDS_CAP_END));
 }
 
 TEST_F(WindowCapture, DestroyingTheWindowDuringAYieldCaptureLeavesACompleteFile) {
