@@ -85,7 +85,10 @@ class FfmpegFeed final : public VideoFeed {
     }
 
     std::string SourceId() const override { return id_; }
-    VideoFormat Format() const override { return format_; }
+    VideoFormat Format() const override {
+        std::lock_guard lock(mutex_);
+        return format_;
+    }
     std::vector<VideoFormat> OfferedFormats() const override { return offered_; }
 
     std::optional<SourceFrame> WaitNewer(std::int64_t after,
@@ -166,6 +169,12 @@ class FfmpegFeed final : public VideoFeed {
             DrawFrameNumber(frame->data[0], frame->width, frame->height, frame->linesize[0],
                             number);
             if (format_.pixelFormat != AV_PIX_FMT_BGR24 && !Convert(frame)) return false;
+        }
+        if (number == 0 && !pattern_) { // a decoder may choose another layout than announced
+            std::lock_guard lock(mutex_);
+            format_.width = frame->width;
+            format_.height = frame->height;
+            format_.pixelFormat = static_cast<AVPixelFormat>(frame->format);
         }
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         SourceFrame delivered{
