@@ -28,6 +28,7 @@ CaptureInputFilter::~CaptureInputFilter() {
 }
 
 bool CaptureInputFilter::eventFilter(QObject*, QEvent* event) {
+    if (abort_) return false; // the capture is ending; whatever comes now is the program's
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -38,7 +39,7 @@ bool CaptureInputFilter::eventFilter(QObject*, QEvent* event) {
         if (vk && vk == (key_ & 0xFF) && ctrl == ((key_ & 0x8000) != 0) &&
             shift == ((key_ & 0x4000) != 0)) {
             abort_ = true;
-            return true;
+            return hold_;
         }
         return hold_;
     }
@@ -48,7 +49,7 @@ bool CaptureInputFilter::eventFilter(QObject*, QEvent* event) {
         if ((left_ && mouse->button() == Qt::LeftButton) ||
             (right_ && mouse->button() == Qt::RightButton)) {
             abort_ = true;
-            return true;
+            return hold_;
         }
         return hold_;
     }

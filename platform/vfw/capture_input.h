@@ -7,8 +7,9 @@
 
 namespace glimra::vfw {
 
-// Watches the whole application's input while installed. With `holdOtherInput` every other key
-// and mouse press is held back (a capture that runs inside its message takes no other input).
+// Watches the whole application's input while installed. With `holdOtherInput` the abort key and
+// buttons are taken and every other key and mouse press is held back (a capture that runs inside
+// its message takes no other input); without it, input is only watched.
 class CaptureInputFilter : public QObject {
   public:
     CaptureInputFilter(const CAPTUREPARMS& setup, bool holdOtherInput);

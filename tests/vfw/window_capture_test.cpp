@@ -196,6 +196,19 @@ TEST_F(WindowCapture, EscapeEndsACaptureRunningInsideItsMessage) {
     EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
 }
 
+TEST_F(WindowCapture, TheAbortKeyAlsoEndsAYieldCapture) {
+    Setup(true, 0);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ASSERT_TRUE(PumpUntil([&] { return Status().dwCurrentVideoFrame >= 5; }));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QApplication::sendEvent(glimra::win::ClientWidget(cap), &escape);
+    ASSERT_TRUE(PumpUntil([&] { return !Status().fCapturingNow; }));
+    const CAPSTATUS s = Status();
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
+}
+
 TEST_F(WindowCapture, TheConfirmationDialogCanCancelTheCapture) {
     CAPTUREPARMS p;
     Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p);
