@@ -78,8 +78,29 @@ AviInfo ProbeAvi(const std::string& path, const StripReader& readNumber) {
             info.video.slots.push_back(ts == AV_NOPTS_VALUE ? -1 : ts);
             const int w = frame->width, h = frame->height, stride = w * 3;
             bgr.resize(std::size_t(stride) * h);
-            sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h,
-                                       AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+            // The full-range (JPEG) formats by their plain names, so swscale does not warn.
+            AVPixelFormat format = AVPixelFormat(frame->format);
+            bool full = frame->color_range == AVCOL_RANGE_JPEG;
+            switch (format) {
+            case AV_PIX_FMT_YUVJ420P:
+                format = AV_PIX_FMT_YUV420P, full = true;
+                break;
+            case AV_PIX_FMT_YUVJ422P:
+                format = AV_PIX_FMT_YUV422P, full = true;
+                break;
+            case AV_PIX_FMT_YUVJ444P:
+                format = AV_PIX_FMT_YUV444P, full = true;
+                break;
+            default:
+                break;
+            }
+            sws = sws_getCachedContext(sws, w, h, format, w, h, AV_PIX_FMT_BGR24, SWS_POINT,
+                                       nullptr, nullptr, nullptr);
+            if (full) {
+                const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+                sws_setColorspaceDetails(sws, coefficients, 1, coefficients, 1, 0, 1 << 16,
+                                         1 << 16);
+            }
             std::uint8_t* dst[4] = {bgr.data()};
             int dstStride[4] = {stride};
             sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
