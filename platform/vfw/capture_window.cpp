@@ -16,7 +16,8 @@
 namespace glimra::vfw {
 
 CaptureWindow::CaptureWindow()
-    : converter_(std::make_unique<FrameConverter>()), setup_(DefaultCaptureParms()),
+    : converter_(std::make_unique<FrameConverter>()),
+      previewConverter_(std::make_unique<FrameConverter>()), setup_(DefaultCaptureParms()),
       audio_(DefaultAudioFormat()) {}
 
 CaptureWindow::~CaptureWindow() {
@@ -186,6 +187,7 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_SET_SCALE:
         scale_ = wParam != 0;
         if (widget_) widget_->SetScale(scale_);
+        if (frameBuffer_) ShowFrame(*frameBuffer_); // at the size the new setting paints
         return TRUE;
     case WM_CAP_GET_STATUS:
         return GetStatus(wParam, lParam);

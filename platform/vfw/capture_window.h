@@ -129,7 +129,8 @@ class CaptureWindow {
     bool ticking_ = false;   // inside the timer's signal
     QPointer<PreviewWidget> widget_;
     std::unique_ptr<QTimer> timer_;
-    std::unique_ptr<FrameConverter> converter_;
+    std::unique_ptr<FrameConverter> converter_;        // grabs, files and the clipboard
+    std::unique_ptr<FrameConverter> previewConverter_; // the preview
 
     CAPERRORCALLBACKA errorCallback_ = nullptr;
     CAPSTATUSCALLBACKA statusCallback_ = nullptr;

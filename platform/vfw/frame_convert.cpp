@@ -2,11 +2,11 @@
 
 namespace glimra::vfw {
 
-bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, std::uint8_t* data,
-                             int stride) {
+bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, int width, int height,
+                             std::uint8_t* data, int stride) {
     context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height,
-                                        static_cast<AVPixelFormat>(frame.format), frame.width,
-                                        frame.height, to, SWS_POINT, nullptr, nullptr, nullptr));
+                                        static_cast<AVPixelFormat>(frame.format), width, height, to,
+                                        SWS_POINT, nullptr, nullptr, nullptr));
     if (!context_) return false;
     std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
@@ -14,11 +14,12 @@ bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, std::uint8_
     return true;
 }
 
-QImage FrameConverter::ToImage(const AVFrame& frame) {
+QImage FrameConverter::ToImage(const AVFrame& frame, QSize size) {
     if (frame.width <= 0 || frame.height <= 0) return {};
-    QImage image(frame.width, frame.height, QImage::Format_RGB888);
-    if (image.isNull() ||
-        !Convert(frame, AV_PIX_FMT_RGB24, image.bits(), static_cast<int>(image.bytesPerLine())))
+    if (size.isEmpty()) size = QSize(frame.width, frame.height);
+    QImage image(size, QImage::Format_RGB888);
+    if (image.isNull() || !Convert(frame, AV_PIX_FMT_RGB24, size.width(), size.height(),
+                                   image.bits(), static_cast<int>(image.bytesPerLine())))
         return {};
     return image;
 }
@@ -30,7 +31,8 @@ BgrImage FrameConverter::ToBgr(const AVFrame& frame) {
     out.height = frame.height;
     out.stride = (frame.width * 3 + 3) & ~3;
     out.pixels.assign(static_cast<std::size_t>(out.stride) * out.height, 0);
-    if (!Convert(frame, AV_PIX_FMT_BGR24, out.pixels.data(), out.stride)) out.pixels.clear();
+    if (!Convert(frame, AV_PIX_FMT_BGR24, frame.width, frame.height, out.pixels.data(), out.stride))
+        out.pixels.clear();
     return out;
 }
 

@@ -21,11 +21,14 @@ struct BgrImage {
 
 class FrameConverter {
   public:
-    QImage ToImage(const AVFrame& frame); // RGB888; null when the frame cannot be converted
+    // RGB888 at the frame's size, or scaled to `size` in the same pass; null when the frame
+    // cannot be converted.
+    QImage ToImage(const AVFrame& frame, QSize size = {});
     BgrImage ToBgr(const AVFrame& frame); // empty pixels when it cannot be converted
 
   private:
-    bool Convert(const AVFrame& frame, AVPixelFormat to, std::uint8_t* data, int stride);
+    bool Convert(const AVFrame& frame, AVPixelFormat to, int width, int height, std::uint8_t* data,
+                 int stride);
     SwsPtr context_;
 };
 

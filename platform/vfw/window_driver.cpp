@@ -313,7 +313,11 @@ void CaptureWindow::TickNow() {
 void CaptureWindow::ShowFrame(const SourceFrame& frame) {
     shownNumber_ = frame.number;
     frameBuffer_ = frame;
-    if (widget_) widget_->SetImage(converter_->ToImage(*frame.frame));
+    if (!widget_) return;
+    // Scaled to the window in the conversion itself: a large frame is never converted whole
+    // only to be shrunk when painted.
+    const QSize target = scale_ ? widget_->size() : QSize();
+    widget_->SetImage(previewConverter_->ToImage(*frame.frame, target));
 }
 
 } // namespace glimra::vfw

@@ -1,4 +1,5 @@
 // The preview: new frames painted into the window, scaled or at image size.
+#include "vfw/preview_widget.h"
 #include "vfw/support/window_test_util.h"
 #include "win/qt_bridge.h"
 
@@ -56,6 +57,23 @@ TEST_F(Preview, ScalesToTheWindowOrDrawsAtImageSize) {
     EXPECT_TRUE(Black(plain.pixel(300, 100))) << "nothing right of the 160-pixel image";
     EXPECT_TRUE(Black(plain.pixel(100, 200))) << "nothing below the 120-row image";
     EXPECT_GE(FrameNumberOf(plain.copy(0, 0, 160, 120)), 0);
+}
+
+TEST_F(Preview, ALargeFrameScaledToTheWindowIsConvertedAtTheWindowsSize) {
+    Start();
+    BITMAPINFOHEADER h{};
+    Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h);
+    h.biWidth = 1280;
+    h.biHeight = 720;
+    ASSERT_TRUE(Send(WM_CAP_SET_VIDEOFORMAT, sizeof h, &h));
+    ASSERT_TRUE(Send(WM_CAP_SET_SCALE, 1));
+    auto* widget = dynamic_cast<glimra::vfw::PreviewWidget*>(glimra::win::ClientWidget(cap));
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)); // shows a frame of the new format now
+    EXPECT_EQ(widget->Image().size(), QSize(160, 120));
+    EXPECT_GE(FrameNumberOf(widget->Image()), 0);
+    ASSERT_TRUE(Send(WM_CAP_SET_SCALE, 0));
+    EXPECT_EQ(widget->Image().size(), QSize(1280, 720)) << "at image size when not scaled";
 }
 
 } // namespace
