@@ -76,16 +76,24 @@ INSTANTIATE_TEST_SUITE_P(Paths, RefusedCaptureFile, ::testing::ValuesIn(kRefused
                          [](const auto& info) { return info.param.name; });
 
 TEST(CaptureFileErrors, UnwritableDirectoryIsReported) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     ScratchDir dir;
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+    std::string path = dir.File("c.avi");
+    if (geteuid() == 0) {
+        // Permissions do not bind the superuser; sysfs takes no new files from anyone.
+        if (!Exists("/sys/kernel")) GTEST_SKIP() << "no sysfs";
+        path = "/sys/kernel/glimra-capture.avi";
+    } else {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+    }
     CaptureTestFeed feed({});
     CaptureCounters counters;
     CaptureError error{};
-    auto session = StartCapture(feed, SequenceRequest(dir.File("c.avi"), 15, 1), counters, error);
+    auto session = StartCapture(feed, SequenceRequest(path, 15, 1), counters, error);
     EXPECT_FALSE(session);
     EXPECT_EQ(error.id, IDS_CAP_FILE_OPEN_ERROR);
+    EXPECT_NE(error.text.find(path), std::string::npos) << error.text;
     EXPECT_NE(error.text.find("Permission denied"), std::string::npos) << error.text;
+    EXPECT_FALSE(Exists(path));
 }
 
 // A full disk while the file starts: the disk-full error, not a generic one.
