@@ -74,43 +74,43 @@ VideoEncoder::~VideoEncoder() {
     av_buffer_unref(&standIn_);
 }
 
-std::unique_ptr<VideoEncoder> VideoEncoder::Create(const VideoSpec& spec, CaptureError& error) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.slot.num <= 0 || spec.slot.den <= 0) {
+std::unique_ptr<VideoEncoder> VideoEncoder::Create(const VideoSpec& video, CaptureError& error) {
+    if (video.width <= 0 || video.height <= 0 || video.slot.num <= 0 || video.slot.den <= 0) {
         error = {IDS_CAP_COMPRESSOR_ERROR, "Invalid video format for the capture file"};
         return nullptr;
     }
-    std::unique_ptr<VideoEncoder> enc(new VideoEncoder(spec));
+    std::unique_ptr<VideoEncoder> enc(new VideoEncoder(video));
     enc->packet_.reset(av_packet_alloc());
     enc->input_.reset(av_frame_alloc());
     enc->flipped_.reset(av_frame_alloc());
-    if (IsRaw(spec.codec)) {
+    if (IsRaw(video.codec)) {
         enc->target_ = AV_PIX_FMT_BGR24;
-        enc->dibStride_ = ((spec.width * 24 + 31) & ~31) / 8;
+        enc->dibStride_ = ((video.width * 24 + 31) & ~31) / 8;
         return enc;
     }
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.codec.encoder.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name(video.codec.encoder.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
         error = {IDS_CAP_COMPRESSOR_ERROR,
-                 "The video compressor \"" + spec.codec.encoder + "\" is not available"};
+                 "The video compressor \"" + video.codec.encoder + "\" is not available"};
         return nullptr;
     }
     enc->ctx_.reset(avcodec_alloc_context3(codec));
     AVCodecContext* ctx = enc->ctx_.get();
-    enc->target_ = ChooseFormat(codec, spec.sourceFormat);
-    ctx->width = spec.width;
-    ctx->height = spec.height;
+    enc->target_ = ChooseFormat(codec, video.sourceFormat);
+    ctx->width = video.width;
+    ctx->height = video.height;
     ctx->pix_fmt = enc->target_;
-    ctx->time_base = spec.slot;
+    ctx->time_base = video.slot;
     if (codec->id == AV_CODEC_ID_MPEG4) // its time base has at most 16 bits each way
-        av_reduce(&ctx->time_base.num, &ctx->time_base.den, spec.slot.num, spec.slot.den, 65535);
-    ctx->framerate = av_inv_q(spec.slot);
+        av_reduce(&ctx->time_base.num, &ctx->time_base.den, video.slot.num, video.slot.den, 65535);
+    ctx->framerate = av_inv_q(video.slot);
     ctx->thread_count = 0; // as many as the encoder finds useful
     if (codec->id == AV_CODEC_ID_MJPEG) ctx->color_range = AVCOL_RANGE_JPEG;
-    ApplyQuality(ctx, codec, spec.codec.quality);
+    ApplyQuality(ctx, codec, video.codec.quality);
     if (int err = avcodec_open2(ctx, codec, nullptr); err < 0) {
         error =
-            CompressorError("The video compressor \"" + spec.codec.encoder + "\" cannot encode " +
-                                std::to_string(spec.width) + "x" + std::to_string(spec.height),
+            CompressorError("The video compressor \"" + video.codec.encoder + "\" cannot encode " +
+                                std::to_string(video.width) + "x" + std::to_string(video.height),
                             err);
         return nullptr;
     }
@@ -128,8 +128,8 @@ void VideoEncoder::FillParameters(AVCodecParameters* par) const {
     par->codec_tag = 0; // BI_RGB
     par->format = AV_PIX_FMT_BGR24;
     par->bits_per_coded_sample = 24;
-    par->width = spec_.width;
-    par->height = spec_.height;
+    par->width = video_.width;
+    par->height = video_.height;
 }
 
 bool VideoEncoder::Scale(const AVFrame& src, AVFrame* dst, CaptureError& error) {
@@ -139,13 +139,13 @@ bool VideoEncoder::Scale(const AVFrame& src, AVFrame* dst, CaptureError& error) 
         av_opt_set_int(sws_.get(), "srcw", src.width, 0);
         av_opt_set_int(sws_.get(), "srch", src.height, 0);
         av_opt_set_int(sws_.get(), "src_format", format, 0);
-        av_opt_set_int(sws_.get(), "dstw", spec_.width, 0);
-        av_opt_set_int(sws_.get(), "dsth", spec_.height, 0);
+        av_opt_set_int(sws_.get(), "dstw", video_.width, 0);
+        av_opt_set_int(sws_.get(), "dsth", video_.height, 0);
         av_opt_set_int(sws_.get(), "dst_format", target_, 0);
         // Same-size conversion only resamples chroma, where fast bilinear is as good and cheaper.
         av_opt_set_int(sws_.get(), "sws_flags", SWS_FAST_BILINEAR, 0);
         av_opt_set_int(sws_.get(), "threads",
-                       ConversionThreads(spec_.width, spec_.height, spec_.slot), 0);
+                       ConversionThreads(video_.width, video_.height, video_.slot), 0);
         if (FullRange()) av_opt_set_int(sws_.get(), "dst_range", 1, 0);
         if (int err = sws_init_context(sws_.get(), nullptr, nullptr); err < 0) {
             sws_.reset();
@@ -169,11 +169,11 @@ bool VideoEncoder::Scale(const AVFrame& src, AVFrame* dst, CaptureError& error) 
 bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const PacketSink& sink,
                              CaptureError& error) {
     AVPacket* pkt = packet_.get();
-    const int size = dibStride_ * spec_.height;
-    const int h = spec_.height;
-    const int row = spec_.width * 3;
+    const int size = dibStride_ * video_.height;
+    const int h = video_.height;
+    const int row = video_.width * 3;
     av_packet_unref(pkt);
-    if (frame.format == AV_PIX_FMT_BGR24 && frame.width == spec_.width && frame.height == h) {
+    if (frame.format == AV_PIX_FMT_BGR24 && frame.width == video_.width && frame.height == h) {
         // The rows go to the file straight from the source frame, bottom row first.
         if (!standIn_) standIn_ = av_buffer_allocz(size);
         if (!standIn_) {
@@ -204,7 +204,7 @@ bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const Pack
         AVFrame* dst = flipped_.get();
         av_frame_unref(dst);
         dst->format = AV_PIX_FMT_BGR24;
-        dst->width = spec_.width;
+        dst->width = video_.width;
         dst->height = h;
         dst->buf[0] = av_buffer_ref(pkt->buf);
         dst->data[0] = pkt->data + std::size_t(h - 1) * dibStride_;
@@ -229,8 +229,8 @@ AVFrame* VideoEncoder::WritableFrame() {
         if (av_frame_is_writable(f.get())) return f.get();
     FramePtr f(av_frame_alloc());
     f->format = target_;
-    f->width = spec_.width;
-    f->height = spec_.height;
+    f->width = video_.width;
+    f->height = video_.height;
     if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
     pool_.push_back(std::move(f));
     return pool_.back().get();
@@ -239,7 +239,7 @@ AVFrame* VideoEncoder::WritableFrame() {
 AVFrame* VideoEncoder::Prepare(const AVFrame& frame, CaptureError& error) {
     AVFrame* in = input_.get();
     av_frame_unref(in);
-    if (frame.format == target_ && frame.width == spec_.width && frame.height == spec_.height) {
+    if (frame.format == target_ && frame.width == video_.width && frame.height == video_.height) {
         if (av_frame_ref(in, &frame) < 0) {
             error = {IDS_CAP_OUTOFMEM, "Out of memory for a video frame"};
             return nullptr;
@@ -266,7 +266,7 @@ bool VideoEncoder::Drain(const PacketSink& sink, CaptureError& error) {
             error = CompressorError("The video compressor failed", err);
             return false;
         }
-        av_packet_rescale_ts(pkt, ctx_->time_base, spec_.slot);
+        av_packet_rescale_ts(pkt, ctx_->time_base, video_.slot);
         bool ok = sink(pkt, nullptr);
         av_packet_unref(pkt);
         if (!ok) return false;
@@ -278,7 +278,7 @@ bool VideoEncoder::Encode(const AVFrame& frame, std::int64_t slot, const PacketS
     if (!ctx_) return EncodeRaw(frame, slot, sink, error);
     AVFrame* in = Prepare(frame, error);
     if (!in) return false;
-    in->pts = av_rescale_q(slot, spec_.slot, ctx_->time_base);
+    in->pts = av_rescale_q(slot, video_.slot, ctx_->time_base);
     in->pict_type = AV_PICTURE_TYPE_NONE;
     in->quality = ctx_->global_quality; // a fixed quantiser is read from each frame
     int err = avcodec_send_frame(ctx_.get(), in);

@@ -33,12 +33,12 @@ class VideoEncoder {
     // `gather` is set when the packet's bytes are to be taken from it.
     using PacketSink = std::function<bool(AVPacket*, const RowGather* gather)>;
     // Null with `error` (IDS_CAP_COMPRESSOR_ERROR) when the codec cannot be set up.
-    static std::unique_ptr<VideoEncoder> Create(const VideoSpec& spec, CaptureError& error);
+    static std::unique_ptr<VideoEncoder> Create(const VideoSpec& video, CaptureError& error);
     ~VideoEncoder();
 
     // Codec parameters of the stream the packets belong to.
     void FillParameters(AVCodecParameters* par) const;
-    AVRational TimeBase() const { return spec_.slot; }
+    AVRational TimeBase() const { return video_.slot; }
     // Encodes `frame` into slot `slot`; every packet ready goes to `sink` (false from the sink
     // stops and fails the call without a compressor error).
     bool Encode(const AVFrame& frame, std::int64_t slot, const PacketSink& sink,
@@ -47,7 +47,7 @@ class VideoEncoder {
     bool Flush(const PacketSink& sink, CaptureError& error);
 
   private:
-    explicit VideoEncoder(const VideoSpec& spec) : spec_(spec) {}
+    explicit VideoEncoder(const VideoSpec& video) : video_(video) {}
     bool EncodeRaw(const AVFrame& frame, std::int64_t slot, const PacketSink& sink,
                    CaptureError& error);
     bool Drain(const PacketSink& sink, CaptureError& error);
@@ -58,7 +58,7 @@ class VideoEncoder {
     // Motion JPEG takes full-range YUV.
     bool FullRange() const { return ctx_ && ctx_->color_range == AVCOL_RANGE_JPEG; }
 
-    VideoSpec spec_;
+    VideoSpec video_;
     AVPixelFormat target_ = AV_PIX_FMT_BGR24;
     CodecContextPtr ctx_;        // null for uncompressed frames
     PacketPtr packet_;           // reused for every frame

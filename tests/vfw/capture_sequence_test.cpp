@@ -65,8 +65,8 @@ TEST_P(TimeLimitedCapture, WritesEveryCountedFrameInOrder) {
     EXPECT_NEAR(info.video.fps, 15.0, 0.01);
     EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
     EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
-    ASSERT_FALSE(info.video.slots.empty());
-    EXPECT_LT(info.video.slots.back(), std::int64_t(counters.frames));
+    ASSERT_FALSE(info.video.timeSlots.empty());
+    EXPECT_LT(info.video.timeSlots.back(), std::int64_t(counters.frames));
     EXPECT_FALSE(info.audio.present);
 }
 
@@ -297,7 +297,7 @@ TEST(CaptureFailures, SourceFailureEndsTheCaptureKeepingItsFrames) {
     EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
 }
 
-// A source slower than the requested rate: the missing slots count as dropped, keep the
+// A source slower than the requested rate: the missing timeSlots count as dropped, keep the
 // file's timeline, and exceeding wPercentDropForError is reported after the end.
 TEST(CaptureFailures, DroppedFramesKeepTheTimelineAndAreReported) {
     ScratchDir dir;
@@ -314,9 +314,9 @@ TEST(CaptureFailures, DroppedFramesKeepTheTimelineAndAreReported) {
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
     EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
-    // The slots between the frames are kept: the last frame sits near the 2 s mark.
-    ASSERT_FALSE(info.video.slots.empty());
-    EXPECT_GE(info.video.slots.back(), 24);
+    // The timeSlots between the frames are kept: the last frame sits near the 2 s mark.
+    ASSERT_FALSE(info.video.timeSlots.empty());
+    EXPECT_GE(info.video.timeSlots.back(), 24);
 }
 
 // Periods far outside what a source delivers are held to 1 ms .. 10 min, so the file's

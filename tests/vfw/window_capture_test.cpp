@@ -1,5 +1,4 @@
 // Captures through the capture window's messages, checked in the files with FFmpeg's demuxer.
-// Before any Qt header: the probe has a field named like Qt's "slots" keyword.
 #include "vfw/support/capture_avi_probe.h"
 
 #include "vfw/driver_dialogs.h"

@@ -1,5 +1,4 @@
 // The driver's dialogs, answered by the test.
-// Before any Qt header: the probe has a field named like Qt's "slots" keyword.
 #include "vfw/support/capture_avi_probe.h"
 
 #include "vfw/driver_dialogs.h"

@@ -75,7 +75,7 @@ AviInfo ProbeAvi(const std::string& path, const StripReader& readNumber) {
         while (avcodec_receive_frame(dec.ctx, frame) >= 0) {
             ++info.video.framesDecoded;
             std::int64_t ts = frame->best_effort_timestamp;
-            info.video.slots.push_back(ts == AV_NOPTS_VALUE ? -1 : ts);
+            info.video.timeSlots.push_back(ts == AV_NOPTS_VALUE ? -1 : ts);
             const int w = frame->width, h = frame->height, stride = w * 3;
             bgr.resize(std::size_t(stride) * h);
             // The full-range (JPEG) formats by their plain names, so swscale does not warn.
@@ -124,7 +124,7 @@ AviInfo ProbeAvi(const std::string& path, const StripReader& readNumber) {
     // Timestamps in frame periods.
     if (vIndex >= 0) {
         AVRational period = av_inv_q(in.ctx->streams[vIndex]->avg_frame_rate);
-        for (auto& s : info.video.slots)
+        for (auto& s : info.video.timeSlots)
             if (s >= 0 && period.num > 0) s = av_rescale_q(s, vtb, period);
     }
     sws_freeContext(sws);

@@ -15,7 +15,7 @@ struct AviVideoInfo {
     int width = 0, height = 0;
     double fps = 0;                    // the stream's frame rate
     int framesDecoded = 0;             // pictures the decoder delivered (empty chunks are none)
-    std::vector<std::int64_t> slots;   // each picture's timestamp, in frame periods
+    std::vector<std::int64_t> timeSlots;   // each picture's timestamp, in frame periods
     std::vector<std::int64_t> numbers; // each picture's frame number, read from its strip
     double durationSeconds = 0;
 };

@@ -69,7 +69,7 @@ std::string CheckFrameSequence(const AviVideoInfo& video, DWORD dropped) {
                 << video.numbers[i];
             return why.str();
         }
-        if (video.slots[i] <= video.slots[i - 1]) {
+        if (video.timeSlots[i] <= video.timeSlots[i - 1]) {
             why << "timestamps of frames " << i - 1 << " and " << i << " do not increase";
             return why.str();
         }
