@@ -216,9 +216,8 @@ bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const Ro
     return true;
 }
 
-bool AviWriter::WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error) {
-    bool writeFailed = false;
-    auto sink = [&](AVPacket* pkt, const RowGather* gather) {
+VideoEncoder::PacketSink AviWriter::VideoSink(bool& writeFailed) {
+    return [this, &writeFailed](AVPacket* pkt, const RowGather* gather) {
         if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase(), gather)) {
             writeFailed = true;
             return false;
@@ -226,7 +225,11 @@ bool AviWriter::WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError
         ++videoPackets_;
         return true;
     };
-    if (encoder_->Encode(frame, slot, sink, error)) return true;
+}
+
+bool AviWriter::WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error) {
+    bool writeFailed = false;
+    if (encoder_->Encode(frame, slot, VideoSink(writeFailed), error)) return true;
     if (writeFailed) error = WriteError();
     return false;
 }
@@ -258,15 +261,7 @@ bool AviWriter::Finish(CaptureError& error) {
     finished_ = true;
     bool ok = true;
     bool writeFailed = false;
-    auto sink = [&](AVPacket* pkt, const RowGather* gather) {
-        if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase(), gather)) {
-            writeFailed = true;
-            return false;
-        }
-        ++videoPackets_;
-        return true;
-    };
-    if (!encoder_->Flush(sink, error)) {
+    if (!encoder_->Flush(VideoSink(writeFailed), error)) {
         if (writeFailed) error = WriteError();
         ok = false;
     }

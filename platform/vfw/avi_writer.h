@@ -44,6 +44,9 @@ class AviWriter {
     static int WritePacketCb(void* opaque, std::uint8_t* buf, int size);
     static std::int64_t SeekCb(void* opaque, std::int64_t offset, int whence);
     bool WritePacket(AVPacket* pkt, int stream, AVRational from, const RowGather* gather);
+    // Writes the encoder's packets to the video stream; `writeFailed` tells a refused write
+    // from an encoder error.
+    VideoEncoder::PacketSink VideoSink(bool& writeFailed);
     int WriteGather(const RowGather& gather);
     CaptureError WriteError() const;
     void CloseFile();
