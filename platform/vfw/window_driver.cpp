@@ -30,38 +30,34 @@ constexpr DWORD FourCC(char a, char b, char c, char d) {
            static_cast<DWORD>(static_cast<unsigned char>(d)) << 24;
 }
 
+// The frame layouts the driver states, each both ways: format to header and header to format.
+struct HeaderLayout {
+    AVPixelFormat pixelFormat;
+    WORD bitCount;
+    DWORD compression;
+    bool anyBitCount; // a header of this compression names the format whatever its bit count
+};
+constexpr HeaderLayout kLayouts[] = {
+    {AV_PIX_FMT_BGR24, 24, BI_RGB, false},
+    {AV_PIX_FMT_BGR0, 32, BI_RGB, false},
+    {AV_PIX_FMT_YUYV422, 16, FourCC('Y', 'U', 'Y', '2'), false},
+    {AV_PIX_FMT_UYVY422, 16, FourCC('U', 'Y', 'V', 'Y'), false},
+    {AV_PIX_FMT_YUV420P, 12, FourCC('I', '4', '2', '0'), true},
+    {AV_PIX_FMT_YUVJ422P, 24, FourCC('M', 'J', 'P', 'G'), true},
+};
+
 BITMAPINFOHEADER HeaderFor(const VideoFormat& f) {
     BITMAPINFOHEADER h{};
     h.biSize = sizeof h;
     h.biWidth = f.width;
     h.biHeight = f.height;
     h.biPlanes = 1;
-    switch (f.pixelFormat) {
-    case AV_PIX_FMT_YUYV422:
-        h.biBitCount = 16;
-        h.biCompression = FourCC('Y', 'U', 'Y', '2');
-        break;
-    case AV_PIX_FMT_UYVY422:
-        h.biBitCount = 16;
-        h.biCompression = FourCC('U', 'Y', 'V', 'Y');
-        break;
-    case AV_PIX_FMT_YUV420P:
-        h.biBitCount = 12;
-        h.biCompression = FourCC('I', '4', '2', '0');
-        break;
-    case AV_PIX_FMT_YUVJ422P:
-        h.biBitCount = 24;
-        h.biCompression = FourCC('M', 'J', 'P', 'G');
-        break;
-    case AV_PIX_FMT_BGR0:
-        h.biBitCount = 32;
-        h.biCompression = BI_RGB;
-        break;
-    default:
-        h.biBitCount = 24;
-        h.biCompression = BI_RGB;
-        break;
-    }
+    // Any other format is stated as 24-bit RGB.
+    const HeaderLayout* layout = &kLayouts[0];
+    for (const HeaderLayout& l : kLayouts)
+        if (l.pixelFormat == f.pixelFormat) layout = &l;
+    h.biBitCount = layout->bitCount;
+    h.biCompression = layout->compression;
     h.biSizeImage = h.biCompression == BI_RGB
                         ? static_cast<DWORD>(((f.width * h.biBitCount + 31) / 32) * 4 * f.height)
                         : static_cast<DWORD>(f.width * f.height * h.biBitCount / 8);
@@ -69,14 +65,9 @@ BITMAPINFOHEADER HeaderFor(const VideoFormat& f) {
 }
 
 std::optional<AVPixelFormat> PixelFormatFor(const BITMAPINFOHEADER& h) {
-    if (h.biCompression == BI_RGB && h.biBitCount == 24) return AV_PIX_FMT_BGR24;
-    if (h.biCompression == BI_RGB && h.biBitCount == 32) return AV_PIX_FMT_BGR0;
-    if (h.biCompression == FourCC('Y', 'U', 'Y', '2') && h.biBitCount == 16)
-        return AV_PIX_FMT_YUYV422;
-    if (h.biCompression == FourCC('U', 'Y', 'V', 'Y') && h.biBitCount == 16)
-        return AV_PIX_FMT_UYVY422;
-    if (h.biCompression == FourCC('I', '4', '2', '0')) return AV_PIX_FMT_YUV420P;
-    if (h.biCompression == FourCC('M', 'J', 'P', 'G')) return AV_PIX_FMT_YUVJ422P;
+    for (const HeaderLayout& l : kLayouts)
+        if (h.biCompression == l.compression && (l.anyBitCount || h.biBitCount == l.bitCount))
+            return l.pixelFormat;
     return std::nullopt;
 }
 
