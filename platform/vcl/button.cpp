@@ -42,11 +42,7 @@ void TButton::CreateParams(TCreateParams& params) {
 }
 
 void TButton::CreateWnd() {
-    TCreateParams p;
-    CreateParams(p);
-    handle_ = glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y,
-                                                 p.Width, p.Height, p.WndParent, MakeWindowProc(),
-                                                 NewButtonWidget(this));
+    CreateWndWith(NewButtonWidget(this));
 }
 
 void TButton::Changed() {

@@ -45,11 +45,7 @@ void TCheckBox::CreateParams(TCreateParams& params) {
 }
 
 void TCheckBox::CreateWnd() {
-    TCreateParams p;
-    CreateParams(p);
-    handle_ = glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y,
-                                                 p.Width, p.Height, p.WndParent, MakeWindowProc(),
-                                                 new glimra::vcl::CheckBoxWidget(this));
+    CreateWndWith(new glimra::vcl::CheckBoxWidget(this));
 }
 
 void TCheckBox::Changed() {

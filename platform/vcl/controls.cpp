@@ -232,6 +232,14 @@ void TWinControl::CreateWnd() {
     handle_ = h;
 }
 
+void TWinControl::CreateWndWith(QWidget* content) {
+    TCreateParams p;
+    CreateParams(p);
+    handle_ =
+        glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
+                                           p.Height, p.WndParent, MakeWindowProc(), content);
+}
+
 void TWinControl::DestroyWnd() {
     HWND h = handle_;
     if (!h) return;

@@ -28,6 +28,7 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 using TCursor = int;
 
+class QWidget;
 class TControl;
 class TForm;
 namespace glimra::vcl {
@@ -213,6 +214,9 @@ class TWinControl : public TControl {
     // Creates the window from CreateParams; derived classes that need a special window (a
     // standard control) override it.
     virtual void CreateWnd();
+    // Creates the window from CreateParams with `content` (taken over) as its client area:
+    // the CreateWnd of a standard control.
+    void CreateWndWith(QWidget* content);
     virtual void DestroyWnd();
     // The window procedure of the control's window: keeps the bounds in step with the window
     // (before any handler runs), then Dispatch.

@@ -112,16 +112,12 @@ void TEdit::CreateParams(TCreateParams& params) {
 }
 
 void TEdit::CreateWnd() {
-    TCreateParams p;
-    CreateParams(p);
     QLineEdit* widget = nullptr;
     if (auto* spin = dynamic_cast<TSpinEdit*>(this))
         widget = new glimra::vcl::SpinEditWidget(spin);
     else
         widget = new glimra::vcl::EditWidget(this);
-    handle_ =
-        glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
-                                           p.Height, p.WndParent, MakeWindowProc(), widget);
+    CreateWndWith(widget);
     ShowText();
 }
 

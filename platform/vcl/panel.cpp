@@ -1,7 +1,6 @@
 #include "vcl/bevel_qt.h"
 #include "vcl/stdctrls.h"
 #include "vcl/vcl_qt.h"
-#include "win/qt_bridge.h"
 
 #include <QPaintEvent>
 
@@ -99,11 +98,7 @@ void TPanel::Alignment(TAlignment v) {
 }
 
 void TPanel::CreateWnd() {
-    TCreateParams p;
-    CreateParams(p);
-    handle_ = glimra::win::CreateWindowForWidget(p.ExStyle, p.Caption.c_str(), p.Style, p.X, p.Y,
-                                                 p.Width, p.Height, p.WndParent, MakeWindowProc(),
-                                                 new glimra::vcl::PanelWidget(this));
+    CreateWndWith(new glimra::vcl::PanelWidget(this));
 }
 
 RECT TPanel::AlignRect() {
