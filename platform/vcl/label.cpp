@@ -9,18 +9,7 @@ namespace glimra::vcl {
 namespace {
 
 int TextFlags(const TLabel& label) {
-    int flags = Qt::AlignTop | Qt::TextShowMnemonic;
-    switch (label.Alignment()) {
-    case taLeftJustify:
-        flags |= Qt::AlignLeft;
-        break;
-    case taRightJustify:
-        flags |= Qt::AlignRight;
-        break;
-    case taCenter:
-        flags |= Qt::AlignHCenter;
-        break;
-    }
+    int flags = Qt::AlignTop | Qt::TextShowMnemonic | ToQtAlignment(label.Alignment());
     flags |= label.WordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
     return flags;
 }

@@ -1,4 +1,4 @@
-// Colours and fonts of the design mapped onto Qt's.
+// Colours, fonts and text alignment of the design mapped onto Qt's.
 #include "vcl/vcl_qt.h"
 
 #include <QApplication>
@@ -68,6 +68,18 @@ QColor ToQColor(TColor color) {
     const auto c = static_cast<std::uint32_t>(color);
     if ((c & 0xFF000000u) == 0x80000000u) return SystemColor(c & 0xFFu);
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+Qt::Alignment ToQtAlignment(TAlignment alignment) {
+    switch (alignment) {
+    case taLeftJustify:
+        return Qt::AlignLeft;
+    case taRightJustify:
+        return Qt::AlignRight;
+    case taCenter:
+        return Qt::AlignHCenter;
+    }
+    return {};
 }
 
 QFont ToQFont(const TFont& font) {

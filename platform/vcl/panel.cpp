@@ -45,18 +45,8 @@ class PanelWidget : public QWidget {
             r.adjust(w, w, -w, -w);
         const std::string caption = panel_->Caption();
         if (caption.empty()) return;
-        int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine;
-        switch (panel_->Alignment()) {
-        case taLeftJustify:
-            flags |= Qt::AlignLeft;
-            break;
-        case taRightJustify:
-            flags |= Qt::AlignRight;
-            break;
-        case taCenter:
-            flags |= Qt::AlignHCenter;
-            break;
-        }
+        const int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine |
+                          ToQtAlignment(panel_->Alignment());
         p.setFont(ToQFont(*panel_->Font()));
         p.setPen(ToQColor(panel_->Font()->Color()));
         p.drawText(r, flags, ToQString(caption));

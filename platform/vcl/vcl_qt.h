@@ -13,6 +13,8 @@ namespace glimra::vcl {
 QColor ToQColor(TColor color);
 // The installed font that stands in for the font the design names, at its pixel height.
 QFont ToQFont(const TFont& font);
+// The horizontal alignment of a caption.
+Qt::Alignment ToQtAlignment(TAlignment alignment);
 inline QString ToQString(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
