@@ -100,6 +100,14 @@ Step Type(std::string s) {
     return {Step::Type, std::move(s)};
 }
 
+// The case's name with every character a test name cannot hold as '_'.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string n;
+    for (char ch : std::string(info.param.name))
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return n;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Typed, SpinEditCases,
     ::testing::Values(Case{"nothing", {}, "15", 15, {}},
@@ -112,12 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"letters are refused", {clear, Type("a7b")}, "7", 7, {1, 7}},
                       Case{"MaxLength holds typing", {clear, Type("100")}, "10", 10, {1, 1, 10}},
                       Case{"appended digit beyond MaxValue stays", {Type("0")}, "15", 15, {}}),
-    [](const auto& info) {
-        std::string n;
-        for (char ch : std::string(info.param.name))
-            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return n;
-    });
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Stepped, SpinEditCases,
@@ -131,12 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"up from typed 0 steps to 1", {clear, Type("0"), clickUp}, "1", 1, {1, 0, 1}},
         Case{"up from empty text", {clear, up}, "2", 2, {1, 2}},
         Case{"up from beyond MaxValue clamps", {clear, Type("-7"), up}, "1", 1, {1, 1, -7, 1}}),
-    [](const auto& info) {
-        std::string n;
-        for (char ch : std::string(info.param.name))
-            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return n;
-    });
+    CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Leaving, SpinEditCases,
@@ -145,12 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"below MinValue: corrected", {clear, Type("0"), leave}, "1", 1, {1, 0, 1}},
         Case{"negative: corrected", {clear, Type("-3"), leave}, "1", 1, {1, 1, -3, 1}},
         Case{"empty stays empty", {clear, leave}, "", 1, {1}}),
-    [](const auto& info) {
-        std::string n;
-        for (char ch : std::string(info.param.name))
-            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return n;
-    });
+    CaseName);
 
 TEST_F(SpinEditTest, ValuesBeyondMaxValueAreCorrectedOnLeaving) {
     spin->MaxLength(5);
