@@ -28,9 +28,7 @@ std::optional<VideoCodecChoice> AskCompression(const std::vector<CodecInfo>& cod
     };
     updateQuality();
     QObject::connect(list, &QComboBox::currentIndexChanged, &dialog, updateQuality);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = NewOkCancelButtons(dialog);
     auto* layout = new QFormLayout(&dialog);
     layout->addRow("Compressor:", list);
     layout->addRow("Quality:", quality);

@@ -2,6 +2,8 @@
 
 #include "win/winapi.h"
 
+#include <QDialogButtonBox>
+
 namespace glimra::vfw {
 
 namespace {
@@ -29,6 +31,13 @@ int RunDriverDialog(QDialog& dialog) {
         dialog.reject(); // the quit request ends the dialog as Cancel
     dialog.hide();
     return finished ? result : QDialog::Rejected;
+}
+
+QDialogButtonBox* NewOkCancelButtons(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }
 
 } // namespace glimra::vfw

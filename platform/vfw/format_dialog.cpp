@@ -76,9 +76,7 @@ std::optional<VideoFormat> AskVideoFormat(const std::vector<VideoFormat>& offere
     fillPixels();
     QObject::connect(sizes, &QComboBox::currentIndexChanged, &dialog, fillPixels);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = NewOkCancelButtons(dialog);
     auto* layout = new QFormLayout(&dialog);
     layout->addRow("Frame size:", sizes);
     layout->addRow("Pixel format:", pixels);

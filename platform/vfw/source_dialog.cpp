@@ -47,9 +47,7 @@ std::optional<SourceChoice> AskVideoSource(const std::vector<SourceInfo>& source
     fillControls();
     QObject::connect(list, &QComboBox::currentIndexChanged, &dialog, fillControls);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = NewOkCancelButtons(dialog);
     layout->addRow(buttons);
     if (RunDriverDialog(dialog) != QDialog::Accepted || list->currentIndex() < 0)
         return std::nullopt;

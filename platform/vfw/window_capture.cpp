@@ -32,9 +32,7 @@ bool ConfirmCapture() {
     dialog.setWindowTitle("Capture");
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel("Select OK to start capturing video.", &dialog));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = NewOkCancelButtons(dialog);
     layout->addWidget(buttons);
     return RunDriverDialog(dialog) == QDialog::Accepted;
 }
