@@ -1,5 +1,6 @@
 // Copies of the capture file, and its preallocation.
 #include "vfw/capture_engine.h"
+#include "vfw/unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,23 +12,6 @@
 namespace glimra::vfw {
 
 namespace {
-
-// Closes on every path out.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Hands the descriptor over, so that a failing close is seen by the caller.
-    int Release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 std::uint32_t Le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
@@ -103,7 +87,7 @@ bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError&
         error = {IDS_CAP_CANTOPEN, "No file name to save the captured data to"};
         return false;
     }
-    Fd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (src.get() < 0) {
         error = {IDS_CAP_CANTOPEN,
                  "Cannot open the capture file \"" + from + "\": " + std::strerror(errno)};
@@ -120,7 +104,7 @@ bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError&
     struct stat out {};
     if (::stat(to.c_str(), &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
         return true; // already there
-    Fd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (dst.get() < 0) {
         error = {IDS_CAP_CANTOPEN, "Cannot create \"" + to + "\": " + std::strerror(errno)};
         return false;
@@ -151,7 +135,7 @@ bool PreallocateCaptureFile(const std::string& path, std::uint64_t bytes, Captur
     }
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         error = {IDS_CAP_CANTOPEN,
                  "Cannot create the capture file \"" + path + "\": " + std::strerror(errno)};

@@ -1,5 +1,7 @@
 #include "vfw/source_controls.h"
 
+#include "vfw/unique_fd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,20 +19,6 @@ std::mutex gPatternMutex;
 int gBrightness = 0; // -100 .. 100
 int gContrast = 0;   // -100 .. 100
 
-class Device {
-  public:
-    explicit Device(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK)) {}
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-    ~Device() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 bool IsCamera(const std::string& id) {
     return id.rfind("v4l2:", 0) == 0;
 }
@@ -44,7 +32,7 @@ std::vector<SourceControl> SourceControls(const std::string& sourceId) {
         controls.push_back({"Brightness", -100, 100, gBrightness, 0});
         controls.push_back({"Contrast", -100, 100, gContrast, 0});
     } else if (IsCamera(sourceId)) {
-        Device device(sourceId.substr(5));
+        const UniqueFd device = OpenDevice(sourceId.substr(5));
         if (device.get() < 0) return controls;
         v4l2_queryctrl query{};
         query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
@@ -81,7 +69,7 @@ bool SetSourceControl(const std::string& sourceId, const std::string& name, int 
         return false;
     }
     const std::string path = sourceId.substr(5);
-    Device device(path);
+    const UniqueFd device = OpenDevice(path);
     if (device.get() < 0) {
         error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
         return false;

@@ -1,5 +1,7 @@
 #include "vfw/video_sources.h"
 
+#include "vfw/unique_fd.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,20 +14,6 @@
 namespace glimra::vfw {
 
 namespace {
-
-class DeviceFd {
-  public:
-    explicit DeviceFd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK)) {}
-    DeviceFd(const DeviceFd&) = delete;
-    DeviceFd& operator=(const DeviceFd&) = delete;
-    ~DeviceFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 int Ioctl(int fd, unsigned long request, void* arg) {
     int r;
@@ -69,7 +57,7 @@ std::vector<SourceInfo> ListCameras() {
     std::sort(paths.begin(), paths.end());
     std::vector<SourceInfo> cameras;
     for (const std::string& path : paths) {
-        DeviceFd fd(path);
+        const UniqueFd fd = OpenDevice(path);
         v4l2_capability cap{};
         if (fd.get() < 0 || Ioctl(fd.get(), VIDIOC_QUERYCAP, &cap) < 0) continue;
         const std::uint32_t caps =
@@ -83,7 +71,7 @@ std::vector<SourceInfo> ListCameras() {
 
 std::vector<VideoFormat> CameraFormats(const std::string& devicePath, AVRational rate) {
     std::vector<VideoFormat> formats;
-    DeviceFd fd(devicePath);
+    const UniqueFd fd = OpenDevice(devicePath);
     if (fd.get() < 0) return formats;
     for (std::uint32_t i = 0;; ++i) {
         v4l2_fmtdesc desc{};
