@@ -25,9 +25,7 @@ class LabelWidget : public GraphicWidget {
         QPainter p(this);
         if (!label_->Transparent() && !label_->ParentColor())
             p.fillRect(rect(), ToQColor(label_->Color()));
-        p.setFont(ToQFont(*label_->Font()));
-        p.setPen(ToQColor(label_->Font()->Color()));
-        p.drawText(rect(), TextFlags(*label_), ToQString(label_->Caption()));
+        DrawCaption(p, rect(), TextFlags(*label_), label_->Caption(), *label_->Font());
     }
     void mouseReleaseEvent(QMouseEvent*) override { label_->Click(); }
 

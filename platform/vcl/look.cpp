@@ -1,8 +1,9 @@
-// Colours, fonts and text alignment of the design mapped onto Qt's.
+// Colours, fonts and text alignment of the design mapped onto Qt's, and captions drawn with them.
 #include "vcl/vcl_qt.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
 #include <QStyleFactory>
 #include <cmath>
@@ -80,6 +81,13 @@ Qt::Alignment ToQtAlignment(TAlignment alignment) {
         return Qt::AlignHCenter;
     }
     return {};
+}
+
+void DrawCaption(QPainter& p, const QRect& r, int flags, const std::string& caption,
+                 const TFont& font) {
+    p.setFont(ToQFont(font));
+    p.setPen(ToQColor(font.Color()));
+    p.drawText(r, flags, ToQString(caption));
 }
 
 QFont ToQFont(const TFont& font) {

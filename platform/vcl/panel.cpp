@@ -47,9 +47,7 @@ class PanelWidget : public QWidget {
         if (caption.empty()) return;
         const int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine |
                           ToQtAlignment(panel_->Alignment());
-        p.setFont(ToQFont(*panel_->Font()));
-        p.setPen(ToQColor(panel_->Font()->Color()));
-        p.drawText(r, flags, ToQString(caption));
+        DrawCaption(p, r, flags, caption, *panel_->Font());
     }
 
   private:

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace glimra::vcl {
 
 QColor ToQColor(TColor color);
@@ -15,6 +17,9 @@ QColor ToQColor(TColor color);
 QFont ToQFont(const TFont& font);
 // The horizontal alignment of a caption.
 Qt::Alignment ToQtAlignment(TAlignment alignment);
+// Draws a caption in `font` and its colour; `flags` as QPainter::drawText takes them.
+void DrawCaption(QPainter& p, const QRect& r, int flags, const std::string& caption,
+                 const TFont& font);
 inline QString ToQString(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
