@@ -24,6 +24,14 @@ QRect DrawBevel(QPainter& p, QRect r, bool raised, int width) {
 
 namespace {
 
+// Draws one of the panel's bevels inside `r` (a space only takes room) and returns the
+// rectangle inside it.
+QRect DrawCut(QPainter& p, QRect r, TBevelCut cut, int width) {
+    if (cut != bvNone && cut != bvSpace) return DrawBevel(p, r, cut == bvRaised, width);
+    if (cut == bvSpace) r.adjust(width, width, -width, -width);
+    return r;
+}
+
 class PanelWidget : public QWidget {
   public:
     explicit PanelWidget(TPanel* panel) : panel_(panel) {}
@@ -35,14 +43,8 @@ class PanelWidget : public QWidget {
         p.fillRect(rect(), ToQColor(panel_->Color()));
         QRect r = rect();
         const int w = panel_->BevelWidth();
-        if (panel_->BevelOuter() != bvNone && panel_->BevelOuter() != bvSpace)
-            r = DrawBevel(p, r, panel_->BevelOuter() == bvRaised, w);
-        else if (panel_->BevelOuter() == bvSpace)
-            r.adjust(w, w, -w, -w);
-        if (panel_->BevelInner() != bvNone && panel_->BevelInner() != bvSpace)
-            r = DrawBevel(p, r, panel_->BevelInner() == bvRaised, w);
-        else if (panel_->BevelInner() == bvSpace)
-            r.adjust(w, w, -w, -w);
+        r = DrawCut(p, r, panel_->BevelOuter(), w);
+        r = DrawCut(p, r, panel_->BevelInner(), w);
         const std::string caption = panel_->Caption();
         if (caption.empty()) return;
         const int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine |
