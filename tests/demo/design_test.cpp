@@ -83,8 +83,9 @@ TEST_F(DemoTest, EveryComponentIsLoadedInStoredOrderWhereTheDesignPutsIt) {
             EXPECT_EQ(c->Height(), row.height);
         }
         EXPECT_EQ(TextOf(*c), row.text);
-        if (auto* w = dynamic_cast<TWinControl*>(c); w && row.tabOrder >= 0)
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && row.tabOrder >= 0) {
             EXPECT_EQ(w->TabOrder(), row.tabOrder);
+        }
         if (*row.name) {
             EXPECT_EQ(Form1->FindComponent(row.name), c) << "the field is filled";
         }

@@ -127,7 +127,9 @@ TEST_F(Frames, SaveDibFailuresAreReportedAndLeaveNoFile) {
         ASSERT_EQ(ErrorLog::All().size(), 1u);
         EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_CANTOPEN);
         EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr(c.reason));
-        if (!c.name.empty()) EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr(c.name));
+        if (!c.name.empty()) {
+            EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr(c.name));
+        }
     }
     EXPECT_THAT(FilesIn(folder.File("locked")), ::testing::IsEmpty());
     EXPECT_THAT(FilesIn(folder.Path()), ::testing::ElementsAre("locked"));
