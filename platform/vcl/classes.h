@@ -186,6 +186,26 @@ template <class T> class Published {
         return *this;
     }
 
+    // An integer property of 0 to 2147483647: a stored negative number is refused.
+    template <class C, class G, class D, class S>
+    Published& Natural(const char* name, G (C::*get)() const, void (D::*set)(S)) {
+        static_assert(std::is_base_of_v<C, T> && std::is_base_of_v<D, T>);
+        using V = std::decay_t<S>;
+        static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>);
+        info_.properties.push_back(PropertyInfo{
+            name,
+            [set, n = std::string(name)](TPersistent& o, const StoredValue& v) {
+                const V value = published_detail::FromStored<V>(v, n);
+                if (value < 0) throw EPropertyValue(n + " takes 0 to 2147483647");
+                (static_cast<T&>(o).*set)(value);
+            },
+            [get](TPersistent& o) {
+                return published_detail::ToStored<V>((static_cast<T&>(o).*get)());
+            },
+            nullptr, nullptr, nullptr});
+        return *this;
+    }
+
     // An integer property that also takes the identifiers of `idents`.
     template <class C, class G, class D, class S>
     Published& Prop(const char* name, G (C::*get)() const, void (D::*set)(S),

@@ -161,5 +161,37 @@ TEST_F(Construction, StoredFormAppliesValuesThroughAccessorsInOrder) {
     EXPECT_NE(CapWnd, 0u);
 }
 
+// The three properties of 0 to 2147483647 refuse a stored negative number, naming where.
+TEST_F(Construction, StoredNegativeCountsAreRefused) {
+    RegisterGlimra();
+    for (const char* prop : {"CapTimeInMSec", "CaptureRate", "AllocateFileBytes"}) {
+        SCOPED_TRACE(prop);
+        const std::string text = std::string("object StoredHost: TForm\n"
+                                             "  object Glimra1: TGlimra\n"
+                                             "    ") +
+                                 prop + " = -1\n  end\nend\n";
+        try {
+            LoadStoredForm(*form_, text, "StoredHost");
+            ADD_FAILURE() << "a negative value was taken";
+        } catch (const EStoredFormError& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("line 3"));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(prop));
+        }
+        form_->DestroyComponents();
+    }
+    // 0 and the largest count are taken.
+    const std::string text = "object StoredHost: TForm\n"
+                             "  object Glimra1: TGlimra\n"
+                             "    CapTimeInMSec = 2147483647\n"
+                             "    AllocateFileBytes = 0\n"
+                             "  end\n"
+                             "end\n";
+    LoadStoredForm(*form_, text, "StoredHost");
+    auto* glimra = dynamic_cast<TGlimra*>(form_->FindComponent("Glimra1"));
+    ASSERT_NE(glimra, nullptr);
+    EXPECT_EQ(glimra->CapTimeInMSec(), 2147483647);
+    EXPECT_EQ(glimra->AllocateFileBytes(), 0);
+}
+
 } // namespace
 } // namespace glimra::test
