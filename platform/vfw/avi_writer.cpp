@@ -218,6 +218,7 @@ bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const Ro
 
 VideoEncoder::PacketSink AviWriter::VideoSink(bool& writeFailed) {
     return [this, &writeFailed](AVPacket* pkt, const RowGather* gather) {
+        if (tap_) tap_(*pkt, gather);
         if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase(), gather)) {
             writeFailed = true;
             return false;

@@ -7,6 +7,7 @@
 #include "vfw/engine_video_encoder.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ class AviWriter {
                                              const std::optional<PcmSpec>& audio, bool reuse,
                                              CaptureError& error);
     ~AviWriter(); // finishes a file not finished yet
+
+    // Sees each video packet (timestamps in slots) just before it is written.
+    using PacketTap = std::function<void(const AVPacket& packet, const RowGather* gather)>;
+    void SetPacketTap(PacketTap tap) { tap_ = std::move(tap); }
 
     bool WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error);
     // Whole sample frames of the stream's PCM format.
@@ -58,6 +63,7 @@ class AviWriter {
     int lastErrno_ = 0;
     const RowGather* gather_ = nullptr; // the packet being written, when it is gathered
     std::unique_ptr<VideoEncoder> encoder_;
+    PacketTap tap_;
     OutputPtr format_;
     AVIOContext* io_ = nullptr;
     AVStream* videoStream_ = nullptr;

@@ -76,8 +76,16 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
         // Without a file the codec is still checked, so a bad choice is reported the same way.
         if (!VideoEncoder::Create(video, error)) return nullptr;
     }
-    return std::make_unique<Session>(
-        std::make_shared<SessionCore>(feed, req, counters, std::move(writer), std::move(audio)));
+    // Without a file the video tap still gets each frame, as DIB rows.
+    std::unique_ptr<VideoEncoder> dib;
+    if (!writer && req.taps.video) {
+        VideoSpec raw = video;
+        raw.codec = VideoCodecChoice{};
+        dib = VideoEncoder::Create(raw, error);
+        if (!dib) return nullptr;
+    }
+    return std::make_unique<Session>(std::make_shared<SessionCore>(
+        feed, req, counters, std::move(writer), std::move(audio), std::move(dib)));
 }
 
 } // namespace glimra::vfw

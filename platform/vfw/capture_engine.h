@@ -31,13 +31,27 @@ struct CaptureError {
     std::string text;
 };
 
+// What a running capture hands out as it goes; each is optional and is called on the thread
+// the capture runs on. Nothing is converted or copied for a tap that is not set.
+struct CaptureTaps {
+    // Each frame before it is written (`timeMs` from the start of the capture; `key` for a
+    // frame that decodes alone): the file's own video data, or the frame's DIB rows (24-bit,
+    // bottom-up, rows padded to 4 bytes) for a capture without a file.
+    std::function<void(const std::uint8_t* data, std::size_t bytes, DWORD timeMs, bool key)> video;
+    // Each block of audio captured, in the capture's PCM format.
+    std::function<void(const std::uint8_t* data, std::size_t bytes)> audio;
+    // Once for each frame captured; false ends the capture as Stop does.
+    std::function<bool()> yield;
+};
+
 struct CaptureRequest {
-    CAPTUREPARMS setup{};        // period, audio, time limit, abort keys and buttons, yield
-    std::string path;             // the capture file; empty for a capture without a file
-    WAVEFORMATEX audioFormat{};   // used when setup.fCaptureAudio
-    std::string audioSource;      // "tone", "alsa:DEVICE", "pulse:DEVICE", "" for the default
+    CAPTUREPARMS setup{};       // period, audio, time limit, abort keys and buttons, yield
+    std::string path;           // the capture file; empty for a capture without a file
+    WAVEFORMATEX audioFormat{}; // used when setup.fCaptureAudio
+    std::string audioSource;    // "tone", "alsa:DEVICE", "pulse:DEVICE", "" for the default
     VideoCodecChoice codec;
     std::uint64_t preallocatedBytes = 0; // what FILE_ALLOCATE set aside for this path
+    CaptureTaps taps;
 };
 
 // Counters of the current or last capture; safe to read from any thread.

@@ -80,6 +80,9 @@ void CaptureWindow::Teardown() {
     errorCallback_ = nullptr;
     statusCallback_ = nullptr;
     yieldCallback_ = nullptr;
+    frameCallback_ = nullptr;
+    videoStreamCallback_ = nullptr;
+    waveStreamCallback_ = nullptr;
 }
 
 std::shared_ptr<ScriptedDriver> CaptureWindow::ScriptedFor() const {
@@ -112,26 +115,33 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_GET_CAPSTREAMPTR:
         return 0; // there is no stream object to hand out
     case WM_CAP_SET_CALLBACK_ERROR:
-        if (Capturing()) return FALSE;
-        errorCallback_ = reinterpret_cast<CAPERRORCALLBACKA>(lParam);
-        return TRUE;
     case WM_CAP_SET_CALLBACK_STATUS:
-        if (Capturing()) return FALSE;
-        statusCallback_ = reinterpret_cast<CAPSTATUSCALLBACKA>(lParam);
-        return TRUE;
     case WM_CAP_SET_CALLBACK_YIELD:
-        if (Capturing()) return FALSE;
-        yieldCallback_ = reinterpret_cast<CAPYIELDCALLBACK>(lParam);
-        return TRUE;
     case WM_CAP_SET_CALLBACK_FRAME:
     case WM_CAP_SET_CALLBACK_VIDEOSTREAM:
     case WM_CAP_SET_CALLBACK_WAVESTREAM:
-        // Kept for the sender's sake; their callbacks take frame headers this window does not
-        // produce, so they are never called.
-        if (Capturing()) return FALSE;
-        (msg == WM_CAP_SET_CALLBACK_FRAME         ? frameCallback_
-         : msg == WM_CAP_SET_CALLBACK_VIDEOSTREAM ? videoStreamCallback_
-                                                  : waveStreamCallback_) = lParam;
+        // A capture, streaming or single-frame, keeps the callbacks it started with.
+        if (Capturing() || singleFrame_) return FALSE;
+        switch (msg) {
+        case WM_CAP_SET_CALLBACK_ERROR:
+            errorCallback_ = reinterpret_cast<CAPERRORCALLBACKA>(lParam);
+            break;
+        case WM_CAP_SET_CALLBACK_STATUS:
+            statusCallback_ = reinterpret_cast<CAPSTATUSCALLBACKA>(lParam);
+            break;
+        case WM_CAP_SET_CALLBACK_YIELD:
+            yieldCallback_ = reinterpret_cast<CAPYIELDCALLBACK>(lParam);
+            break;
+        case WM_CAP_SET_CALLBACK_FRAME:
+            frameCallback_ = reinterpret_cast<CAPVIDEOCALLBACK>(lParam);
+            break;
+        case WM_CAP_SET_CALLBACK_VIDEOSTREAM:
+            videoStreamCallback_ = reinterpret_cast<CAPVIDEOCALLBACK>(lParam);
+            break;
+        default:
+            waveStreamCallback_ = reinterpret_cast<CAPWAVECALLBACK>(lParam);
+            break;
+        }
         return TRUE;
     case WM_CAP_GET_USER_DATA:
         return userData_;

@@ -24,8 +24,6 @@ class PreviewWidget;
 class CaptureInputFilter;
 class FailingFeed;
 
-using CAPYIELDCALLBACK = LRESULT (*)(HWND hwnd);
-
 struct PaletteEntry {
     std::uint8_t red, green, blue;
 };
@@ -98,9 +96,13 @@ class CaptureWindow {
     LRESULT PaletteManual(WPARAM sampleThisFrame, LPARAM colours);
     // The frame buffer, waiting for a first frame when there is none yet.
     std::optional<SourceFrame> CurrentFrame(int errorId, const char* what);
+    // Hands `frame` to the frame callback as DIB rows, when one is registered.
+    void CallFrameCallback(const SourceFrame& frame);
 
     // window_capture.cpp
     LRESULT Sequence(bool toFile);
+    // The stream and yield callbacks as the capture calls them.
+    CaptureTaps StreamTaps() const;
     LRESULT StopCapture(bool abort);
     LRESULT SingleFrameOpen();
     LRESULT SingleFrame();
@@ -135,7 +137,10 @@ class CaptureWindow {
     CAPERRORCALLBACKA errorCallback_ = nullptr;
     CAPSTATUSCALLBACKA statusCallback_ = nullptr;
     CAPYIELDCALLBACK yieldCallback_ = nullptr;
-    LPARAM frameCallback_ = 0, videoStreamCallback_ = 0, waveStreamCallback_ = 0;
+    CAPVIDEOCALLBACK frameCallback_ = nullptr;
+    CAPVIDEOCALLBACK videoStreamCallback_ = nullptr;
+    CAPWAVECALLBACK waveStreamCallback_ = nullptr;
+    std::vector<std::uint8_t> frameDib_; // reused for the frame callback's rows
     LPARAM userData_ = 0;
     DWORD lastError_ = 0;
 

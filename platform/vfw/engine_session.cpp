@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace glimra::vfw::engine {
@@ -22,10 +23,14 @@ constexpr std::int64_t kAudioGraceMicros = 1'000'000;
 } // namespace
 
 SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
-                         std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio)
+                         std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
+                         std::unique_ptr<VideoEncoder> dibEncoder)
     : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
-      audio_(std::move(audio)) {
+      audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)) {
     periodUs_ = request.setup.dwRequestMicroSecPerFrame;
+    if (writer_ && request_.taps.video)
+        writer_->SetPacketTap(
+            [this](const AVPacket& packet, const RowGather* gather) { TapPacket(packet, gather); });
     counters_->frames = 0;
     counters_->dropped = 0;
     counters_->waveSamples = 0;
@@ -90,10 +95,38 @@ void SessionCore::UpdateElapsed() {
     counters_->elapsedMs = static_cast<DWORD>((NowMicros() - startMicros_) / 1000);
 }
 
+void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
+    const std::uint8_t* data = packet.data;
+    std::size_t size = packet.size > 0 ? std::size_t(packet.size) : 0;
+    if (gather) {
+        tapBuffer_.resize(gather->size);
+        std::size_t at = 0;
+        for (const iovec& row : gather->rows) {
+            const std::size_t n = std::min(row.iov_len, tapBuffer_.size() - at);
+            std::memcpy(tapBuffer_.data() + at, row.iov_base, n);
+            at += n;
+        }
+        data = tapBuffer_.data();
+        size = at;
+    }
+    const std::int64_t slot =
+        packet.pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, packet.pts);
+    request_.taps.video(data, size, static_cast<DWORD>(slot * periodUs_ / 1000),
+                        (packet.flags & AV_PKT_FLAG_KEY) != 0);
+}
+
 bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
-    if (!writer_) return true;
     CaptureError error;
-    if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
+    if (writer_) {
+        if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
+    } else {
+        if (!dibEncoder_) return true;
+        const auto tap = [this](AVPacket* packet, const RowGather* gather) {
+            TapPacket(*packet, gather);
+            return true;
+        };
+        if (dibEncoder_->Encode(*frame.frame, slot, tap, error)) return true;
+    }
     Report(std::move(error));
     return false;
 }
@@ -106,6 +139,7 @@ bool SessionCore::PumpAudio(std::int64_t upTo) {
     std::int64_t n =
         upTo >= 0 ? std::min(have, std::max<std::int64_t>(0, upTo - audioSamples_)) : have;
     if (n <= 0) return true;
+    if (request_.taps.audio) request_.taps.audio(audioBuffer_.data(), std::size_t(n) * block);
     if (writer_) {
         CaptureError error;
         if (!writer_->WriteAudio(audioBuffer_.data(), std::size_t(n) * block, error)) {
@@ -215,6 +249,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
                 Report({IDS_CAP_AUDIO_DROP_ERROR, why});
             }
         }
+        if (request_.taps.yield && !request_.taps.yield()) break; // as Stop ends it
     }
     Finish(aborted, next);
     UpdateElapsed();

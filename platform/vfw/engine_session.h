@@ -19,7 +19,8 @@ namespace glimra::vfw::engine {
 class SessionCore {
   public:
     SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
-                std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio);
+                std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
+                std::unique_ptr<VideoEncoder> dibEncoder = nullptr);
     ~SessionCore();
 
     // Counts as running from the moment it is started, before its thread gets going.
@@ -39,6 +40,8 @@ class SessionCore {
 
   private:
     bool WriteFrame(const SourceFrame& frame, std::int64_t slot);
+    // Hands a video packet to the video tap, gathering its rows when they are not in one piece.
+    void TapPacket(const AVPacket& packet, const RowGather* gather);
     // Writes the audio that has arrived; with `upTo` >= 0 no more than that many samples in all.
     bool PumpAudio(std::int64_t upTo);
     void FinishAudio(std::int64_t videoSlots);
@@ -52,6 +55,8 @@ class SessionCore {
     CaptureCounters ownCounters_;
     std::unique_ptr<AviWriter> writer_;
     std::unique_ptr<AudioSource> audio_;
+    std::unique_ptr<VideoEncoder> dibEncoder_; // DIB rows for the video tap without a file
+    std::vector<std::uint8_t> tapBuffer_;      // a gathered packet for the video tap
     std::int64_t periodUs_;
     std::int64_t startMicros_ = 0;
     std::int64_t audioSamples_ = 0;

@@ -36,4 +36,18 @@ BgrImage FrameConverter::ToBgr(const AVFrame& frame) {
     return out;
 }
 
+bool FrameConverter::ToDib(const AVFrame& frame, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (frame.width <= 0 || frame.height <= 0) return false;
+    const int stride = (frame.width * 3 + 3) & ~3;
+    out.assign(static_cast<std::size_t>(stride) * frame.height, 0);
+    // Written from the last row up: the first row of the frame lands at the end.
+    std::uint8_t* last = out.data() + static_cast<std::size_t>(stride) * (frame.height - 1);
+    if (!Convert(frame, AV_PIX_FMT_BGR24, frame.width, frame.height, last, -stride)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace glimra::vfw

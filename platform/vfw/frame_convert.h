@@ -25,6 +25,9 @@ class FrameConverter {
     // cannot be converted.
     QImage ToImage(const AVFrame& frame, QSize size = {});
     BgrImage ToBgr(const AVFrame& frame); // empty pixels when it cannot be converted
+    // The frame as a DIB's pixel data: BGR24 rows, bottom row first, each padded to 4 bytes.
+    // False (and `out` empty) when it cannot be converted.
+    bool ToDib(const AVFrame& frame, std::vector<std::uint8_t>& out);
 
   private:
     bool Convert(const AVFrame& frame, AVPixelFormat to, int width, int height, std::uint8_t* data,

@@ -5,6 +5,7 @@
 #include "win/winapi.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // Messages (ANSI numbers).
 constexpr UINT WM_CAP_START = WM_USER;
@@ -182,10 +183,67 @@ constexpr DWORD BI_RGB = 0;
 constexpr UINT AVSTREAMMASTER_AUDIO = 0;
 constexpr UINT AVSTREAMMASTER_NONE = 1;
 
+// Headers of the frames and audio blocks handed to the stream callbacks. Unlike the records
+// above they hold pointers, which are native ones (this is a 64-bit build): the fields keep the
+// classic order and natural alignment, not the 32-bit sizes.
+using DWORD_PTR = std::uintptr_t;
+
+struct VIDEOHDR {
+    BYTE* lpData;            // the frame's data, to be read during the call only
+    DWORD dwBufferLength;    // bytes at lpData
+    DWORD dwBytesUsed;       // bytes of the frame (the same here)
+    DWORD dwTimeCaptured;    // ms since the capture started (0 for frames outside a capture)
+    DWORD_PTR dwUser;        // 0
+    DWORD dwFlags;           // VHDR_DONE, and VHDR_KEYFRAME for a frame that stands alone
+    DWORD_PTR dwReserved[4]; // 0
+};
+
+struct WAVEHDR {
+    char* lpData;          // the block's PCM data, to be read during the call only
+    DWORD dwBufferLength;  // bytes at lpData
+    DWORD dwBytesRecorded; // bytes of audio (the same here)
+    DWORD_PTR dwUser;      // 0
+    DWORD dwFlags;         // WHDR_DONE
+    DWORD dwLoops;         // 0
+    WAVEHDR* lpNext;       // null
+    DWORD_PTR reserved;    // 0
+};
+
+static_assert(offsetof(VIDEOHDR, dwBufferLength) == sizeof(void*));
+static_assert(offsetof(WAVEHDR, dwBufferLength) == sizeof(void*));
+
+constexpr DWORD VHDR_DONE = 0x1;
+constexpr DWORD VHDR_KEYFRAME = 0x8;
+constexpr DWORD WHDR_DONE = 0x1;
+
 // Callback forms. The error and status callbacks get the reporting window, the id and a text
 // that is valid for the duration of the call (null for none).
 using CAPERRORCALLBACKA = LRESULT (*)(HWND hwnd, int id, const char* text);
 using CAPSTATUSCALLBACKA = LRESULT (*)(HWND hwnd, int id, const char* text);
+// The frame callback (WM_CAP_SET_CALLBACK_FRAME) gets each frame GRAB_FRAME and
+// GRAB_FRAME_NOSTOP take and each new frame the preview shows, on the window's thread, as an
+// uncompressed DIB: 24-bit BGR rows, bottom row first, each padded to a multiple of 4 bytes
+// (a BMP file's pixel data). Its result is ignored.
+//
+// The video-stream callback (WM_CAP_SET_CALLBACK_VIDEOSTREAM) gets each frame WM_CAP_SEQUENCE
+// and WM_CAP_SEQUENCE_NOFILE capture before it is written, as the capture stores it: DIB rows
+// as above for uncompressed capture and always for SEQUENCE_NOFILE, else the compressor's
+// output (VHDR_KEYFRAME marks the frames that decode alone). The wave-stream callback
+// (WM_CAP_SET_CALLBACK_WAVESTREAM) gets each block of audio captured, PCM in the capture's
+// audio format. Their results are ignored.
+//
+// The yield callback (WM_CAP_SET_CALLBACK_YIELD) is called once for each frame captured;
+// returning FALSE ends the capture as WM_CAP_STOP does, keeping what was captured.
+//
+// With fYield FALSE the stream and yield callbacks run on the window's thread, inside the
+// SEQUENCE message. With fYield TRUE they run on the capture's worker thread while the window
+// goes on handling messages, so they must not touch what that thread uses unguarded.
+//
+// Every SET_CALLBACK_* message returns FALSE while a streaming or single-frame capture runs
+// (the callback is left as it was) and TRUE otherwise; lParam 0 removes the callback.
+using CAPVIDEOCALLBACK = LRESULT (*)(HWND hwnd, VIDEOHDR* header);
+using CAPWAVECALLBACK = LRESULT (*)(HWND hwnd, WAVEHDR* header);
+using CAPYIELDCALLBACK = LRESULT (*)(HWND hwnd);
 
 // Status ids.
 constexpr int IDS_CAP_BEGIN = 300;

@@ -75,6 +75,7 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     request.audioSource = AudioSourceSetting();
     request.codec = codec_;
     request.preallocatedBytes = toFile && request.path == preallocatedPath_ ? preallocated_ : 0;
+    request.taps = StreamTaps();
 
     VideoFeed* feed = connection_->feed.get();
     failingFeed_.reset();
@@ -104,9 +105,7 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     UpdateProgress();
     session_->RunHere([this] {
         ProcessPendingMessages(); // paints the preview and the progress, takes abort keys
-        if (destroyed_ || !session_ || (inputFilter_ && inputFilter_->AbortRequested()))
-            return false;
-        return !(yieldCallback_ && !yieldCallback_(hwnd_));
+        return !(destroyed_ || !session_ || (inputFilter_ && inputFilter_->AbortRequested()));
     });
     runningHere_ = false;
     FinishCapture();
@@ -120,6 +119,36 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
         Disconnect();
     }
     return TRUE;
+}
+
+CaptureTaps CaptureWindow::StreamTaps() const {
+    // The taps hold the callbacks and the handle themselves, not the window: a capture may
+    // outlive it by the time it takes to finish the file.
+    CaptureTaps taps;
+    const HWND hwnd = hwnd_;
+    if (const CAPVIDEOCALLBACK video = videoStreamCallback_) {
+        taps.video = [hwnd, video](const std::uint8_t* data, std::size_t bytes, DWORD timeMs,
+                                   bool key) {
+            VIDEOHDR header{};
+            header.lpData = const_cast<BYTE*>(data);
+            header.dwBufferLength = header.dwBytesUsed = static_cast<DWORD>(bytes);
+            header.dwTimeCaptured = timeMs;
+            header.dwFlags = VHDR_DONE | (key ? VHDR_KEYFRAME : 0);
+            video(hwnd, &header);
+        };
+    }
+    if (const CAPWAVECALLBACK wave = waveStreamCallback_) {
+        taps.audio = [hwnd, wave](const std::uint8_t* data, std::size_t bytes) {
+            WAVEHDR header{};
+            header.lpData = reinterpret_cast<char*>(const_cast<std::uint8_t*>(data));
+            header.dwBufferLength = header.dwBytesRecorded = static_cast<DWORD>(bytes);
+            header.dwFlags = WHDR_DONE;
+            wave(hwnd, &header);
+        };
+    }
+    if (const CAPYIELDCALLBACK yield = yieldCallback_)
+        taps.yield = [hwnd, yield] { return yield(hwnd) != FALSE; };
+    return taps;
 }
 
 LRESULT CaptureWindow::StopCapture(bool abort) {

@@ -297,8 +297,10 @@ void CaptureWindow::TickNow() {
         }
     }
     if (!preview_ || !connection_) return;
-    if (auto latest = connection_->feed->Latest(); latest && latest->number != shownNumber_)
+    if (auto latest = connection_->feed->Latest(); latest && latest->number != shownNumber_) {
         ShowFrame(*latest);
+        CallFrameCallback(*latest);
+    }
 }
 
 void CaptureWindow::ShowFrame(const SourceFrame& frame) {

@@ -43,9 +43,25 @@ LRESULT CaptureWindow::GrabFrame(bool stopPreview) {
             return FALSE;
         }
         ShowFrame(*frame);
+        CallFrameCallback(*frame);
     }
     if (stopPreview) preview_ = overlay_ = false;
     return TRUE;
+}
+
+void CaptureWindow::CallFrameCallback(const SourceFrame& frame) {
+    const CAPVIDEOCALLBACK callback = frameCallback_;
+    if (!callback) return;
+    // Taken from the member so that a grab from within the callback gets rows of its own.
+    std::vector<std::uint8_t> rows = std::move(frameDib_);
+    if (converter_->ToDib(*frame.frame, rows)) {
+        VIDEOHDR header{};
+        header.lpData = rows.data();
+        header.dwBufferLength = header.dwBytesUsed = static_cast<DWORD>(rows.size());
+        header.dwFlags = VHDR_DONE | VHDR_KEYFRAME;
+        callback(hwnd_, &header);
+    }
+    frameDib_ = std::move(rows);
 }
 
 LRESULT CaptureWindow::EditCopy() {
