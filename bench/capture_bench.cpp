@@ -4,6 +4,7 @@
 // and no audio, then WM_CAP_SEQUENCE into the capture file and WM_CAP_GET_STATUS for the counts.
 // Prints the counts, where the capture ran (inside the message or on the worker) and the CPU
 // seconds of this process before the capture started (start-up), during it, and in all.
+#include "bench/bench_window.h"
 #include "vfw/driver_dialogs.h"
 #include "vfw/vfw.h"
 #include "win/qt_bridge.h"
@@ -11,27 +12,15 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void RunFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using glimra::bench::CpuSeconds;
+using glimra::bench::RunFor;
 
 int Fail(const char* what) {
     std::fprintf(stderr, "capture_bench: %s\n", what);
@@ -60,42 +49,18 @@ bool ChooseCodec(HWND cap, const std::string& encoder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int width = 640, height = 480, fps = 30, seconds = 10, yield = 0;
-    std::string codec = "rawvideo", out = "/tmp/glimra-bench.avi";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string k = argv[i], v = argv[i + 1];
-        if (k == "--size")
-            std::sscanf(v.c_str(), "%dx%d", &width, &height);
-        else if (k == "--fps")
-            fps = std::atoi(v.c_str());
-        else if (k == "--seconds")
-            seconds = std::atoi(v.c_str());
-        else if (k == "--codec")
-            codec = v;
-        else if (k == "--out")
-            out = v;
-        else if (k == "--yield")
-            yield = std::atoi(v.c_str());
-    }
-    glimra::win::EnsureApplication();
-    HWND top = CreateWindowExA(
-        0, "capture bench", WS_VISIBLE, 0, 0, width, height, 0,
-        [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); });
-    HWND cap =
-        capCreateCaptureWindowA("capture", WS_CHILD | WS_VISIBLE, 0, 0, width, height, top, 0);
-    if (!cap) return Fail("no capture window");
-    if (!SendMessageA(cap, WM_CAP_DRIVER_CONNECT, 0, 0)) return Fail("driver 0 does not connect");
-
-    BITMAPINFOHEADER format{};
-    format.biSize = sizeof format;
-    format.biWidth = width;
-    format.biHeight = height;
-    format.biPlanes = 1;
-    format.biBitCount = 24;
-    format.biCompression = BI_RGB;
-    if (!SendMessageA(cap, WM_CAP_SET_VIDEOFORMAT, sizeof format,
-                      reinterpret_cast<LPARAM>(&format)))
-        return Fail("the source does not take the size");
+    const auto options = glimra::bench::ParseOptions(argc, argv);
+    int width = 640, height = 480;
+    glimra::bench::SizeOption(options, width, height);
+    const int fps = glimra::bench::IntOption(options, "--fps", 30);
+    const int seconds = glimra::bench::IntOption(options, "--seconds", 10);
+    const int yield = glimra::bench::IntOption(options, "--yield", 0);
+    const std::string codec = options.count("--codec") ? options.at("--codec") : "rawvideo";
+    const std::string out = options.count("--out") ? options.at("--out") : "/tmp/glimra-bench.avi";
+    glimra::bench::BenchWindow window;
+    std::string why;
+    if (!glimra::bench::OpenBenchWindow(width, height, window, why)) return Fail(why.c_str());
+    const HWND cap = window.cap;
     SendMessageA(cap, WM_CAP_SET_PREVIEW, 0, 0);
     if (!ChooseCodec(cap, codec)) return Fail("the Compression dialog does not offer the codec");
 
@@ -126,9 +91,7 @@ int main(int argc, char** argv) {
         RunFor(20);
     }
     const double captured = CpuSeconds();
-    SendMessageA(cap, WM_CAP_DRIVER_DISCONNECT, 0, 0);
-    DestroyWindow(top);
-    ProcessPendingMessages();
+    glimra::bench::CloseBenchWindow(window);
     std::printf("frames=%u dropped=%u ran=%s startup_cpu=%.6f capture_cpu=%.6f total_cpu=%.6f\n",
                 unsigned(status.dwCurrentVideoFrame), unsigned(status.dwCurrentVideoFramesDropped),
                 yield ? "worker" : "message", started, captured - started, CpuSeconds());

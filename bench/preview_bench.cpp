@@ -1,18 +1,14 @@
 // The preview's share of bench/run: a capture window previewing the test pattern, with the CPU
 // time it takes per frame it paints (against the same window connected without preview).
+#include "bench/bench_window.h"
 #include "vfw/preview_widget.h"
 #include "vfw/vfw.h"
-#include "win/qt_bridge.h"
 #include "win/winapi.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
-#include <sys/resource.h>
 
 namespace {
 
@@ -28,51 +24,23 @@ class PaintCounter : public QObject {
     }
 };
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void RunFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
+using glimra::bench::CpuSeconds;
+using glimra::bench::RunFor;
+
 int main(int argc, char** argv) {
-    int width = 640, height = 480, seconds = 8;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string k = argv[i], v = argv[i + 1];
-        if (k == "--size")
-            std::sscanf(v.c_str(), "%dx%d", &width, &height);
-        else if (k == "--seconds")
-            seconds = std::atoi(v.c_str());
-    }
-    glimra::win::EnsureApplication();
-    HWND top = CreateWindowExA(
-        0, "preview bench", WS_VISIBLE, 0, 0, width, height, 0,
-        [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); });
-    HWND cap =
-        capCreateCaptureWindowA("capture", WS_CHILD | WS_VISIBLE, 0, 0, width, height, top, 0);
-    if (!cap || !SendMessageA(cap, WM_CAP_DRIVER_CONNECT, 0, 0)) {
-        std::fprintf(stderr, "preview_bench: no capture window or driver\n");
+    const auto options = glimra::bench::ParseOptions(argc, argv);
+    int width = 640, height = 480;
+    glimra::bench::SizeOption(options, width, height);
+    const int seconds = glimra::bench::IntOption(options, "--seconds", 8);
+    glimra::bench::BenchWindow window;
+    std::string why;
+    if (!glimra::bench::OpenBenchWindow(width, height, window, why)) {
+        std::fprintf(stderr, "preview_bench: %s\n", why.c_str());
         return 1;
     }
-    BITMAPINFOHEADER format{};
-    format.biSize = sizeof format;
-    format.biWidth = width;
-    format.biHeight = height;
-    format.biPlanes = 1;
-    format.biBitCount = 24;
-    format.biCompression = BI_RGB;
-    if (!SendMessageA(cap, WM_CAP_SET_VIDEOFORMAT, sizeof format,
-                      reinterpret_cast<LPARAM>(&format))) {
-        std::fprintf(stderr, "preview_bench: the pattern does not take %dx%d\n", width, height);
-        return 1;
-    }
+    const HWND cap = window.cap;
     SendMessageA(cap, WM_CAP_SET_SCALE, 0, 0);
     SendMessageA(cap, WM_CAP_SET_PREVIEWRATE, 33, 0);
     PaintCounter counter;
@@ -91,8 +59,7 @@ int main(int argc, char** argv) {
     const double previewing = CpuSeconds() - t0;
     const long shown = counter.paints;
     SendMessageA(cap, WM_CAP_SET_PREVIEW, 0, 0);
-    DestroyWindow(top);
-    ProcessPendingMessages();
+    glimra::bench::CloseBenchWindow(window);
     std::printf("shown=%ld cpu=%.6f idle=%.6f\n", shown, previewing, idle);
     return 0;
 }
