@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,7 +110,9 @@ class CaptureWindow {
     LRESULT SingleFrameClose();
     void DeliverCaptureErrors();
     void FinishCapture();
-    void UpdateProgress();
+    // Shows the capture's counts over the preview; between two calls less than a quarter of a
+    // second apart only when `now` is set.
+    void UpdateProgress(bool now = false);
     void MatchCaptureRate();
 
     // window_dialogs.cpp
@@ -172,6 +175,7 @@ class CaptureWindow {
     std::unique_ptr<FailingFeed> failingFeed_;
     ScriptedFailure scriptedFailure_{};
     bool runningHere_ = false;       // a capture runs inside its message, on this stack
+    std::chrono::steady_clock::time_point progressShown_; // when the progress was last shown
     bool pendingDisconnect_ = false; // asked for while it did
     bool pendingTeardown_ = false;   // the window was destroyed while it did
     std::int64_t lastSingleFrame_ = -1;

@@ -1,8 +1,13 @@
 #include "vfw/preview_widget.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace glimra::vfw {
+
+namespace {
+constexpr int kProgressFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+}
 
 PreviewWidget::PreviewWidget() {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -29,31 +34,47 @@ void PreviewWidget::SetScroll(QPoint scroll) {
 }
 
 void PreviewWidget::SetProgress(const QString& text) {
-    if (progress_ != text) {
-        progress_ = text;
-        update();
-    }
+    if (progress_ == text) return;
+    // A capture changes its progress several times a second: only the lines' box is painted
+    // again, not the whole frame under it.
+    const QRect before = progressBox_;
+    progress_ = text;
+    progressBox_ = ProgressBox();
+    update(before.united(progressBox_));
 }
 
-void PreviewWidget::paintEvent(QPaintEvent*) {
+QFont PreviewWidget::ProgressFont() const {
+    QFont f = font();
+    f.setPixelSize(std::max(9, std::min(14, height() / 10)));
+    return f;
+}
+
+QRect PreviewWidget::ProgressBox() const {
+    if (progress_.isEmpty()) return {};
+    const QRect text = QFontMetrics(ProgressFont())
+                           .boundingRect(rect().adjusted(4, 4, -4, -4), kProgressFlags, progress_);
+    return text.adjusted(-3, -2, 3, 2);
+}
+
+void PreviewWidget::resizeEvent(QResizeEvent*) {
+    progressBox_ = ProgressBox();
+}
+
+void PreviewWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    painter.setClipRegion(event->region());
+    painter.fillRect(event->rect(), Qt::black);
     if (!image_.isNull()) {
         if (scale_)
             painter.drawImage(rect(), image_);
         else
             painter.drawImage(QPoint(0, 0), image_, QRect(scroll_, size()));
     }
-    if (!progress_.isEmpty()) {
-        QFont font = painter.font();
-        font.setPixelSize(std::max(9, std::min(14, height() / 10)));
-        painter.setFont(font);
-        const QRect box =
-            painter.boundingRect(rect().adjusted(4, 4, -4, -4),
-                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, progress_);
-        painter.fillRect(box.adjusted(-3, -2, 3, 2), QColor(0, 0, 0, 170));
+    if (!progress_.isEmpty() && event->rect().intersects(progressBox_)) {
+        painter.setFont(ProgressFont());
+        painter.fillRect(progressBox_, QColor(0, 0, 0, 170));
         painter.setPen(Qt::white);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, progress_);
+        painter.drawText(progressBox_.adjusted(3, 2, -3, -2), kProgressFlags, progress_);
     }
 }
 

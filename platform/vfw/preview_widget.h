@@ -2,6 +2,7 @@
 // and a capture's progress over it. Internal to platform/vfw.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -22,12 +23,17 @@ class PreviewWidget : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QFont ProgressFont() const;
+    QRect ProgressBox() const; // where the progress lines and their shade are painted
+
     QImage image_;
     bool scale_ = false;
     QPoint scroll_;
     QString progress_;
+    QRect progressBox_;
 };
 
 } // namespace glimra::vfw

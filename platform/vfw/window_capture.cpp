@@ -97,12 +97,12 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     if (setup_.fYield) {
         inputFilter_ = std::make_unique<CaptureInputFilter>(setup_, false);
         session_->RunOnThread();
-        UpdateProgress();
+        UpdateProgress(true);
         return TRUE;
     }
     inputFilter_ = std::make_unique<CaptureInputFilter>(setup_, true);
     runningHere_ = true;
-    UpdateProgress();
+    UpdateProgress(true);
     session_->RunHere([this] {
         ProcessPendingMessages(); // paints the preview and the progress, takes abort keys
         return !(destroyed_ || !session_ || (inputFilter_ && inputFilter_->AbortRequested()));
@@ -245,8 +245,12 @@ void CaptureWindow::FinishCapture() {
     if (widget_) widget_->SetProgress(QString());
 }
 
-void CaptureWindow::UpdateProgress() {
+void CaptureWindow::UpdateProgress(bool now) {
     if (!widget_) return;
+    // Laying out the lines costs more than a frame: a few times a second is enough to read.
+    const auto at = std::chrono::steady_clock::now();
+    if (!now && at - progressShown_ < std::chrono::milliseconds(250)) return;
+    progressShown_ = at;
     widget_->SetProgress(QString("Capturing: %1 frames, %2 dropped, %3 s\n%4")
                              .arg(counters_.frames.load())
                              .arg(counters_.dropped.load())
