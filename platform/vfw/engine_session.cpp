@@ -1,5 +1,7 @@
 #include "vfw/engine_session.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -194,6 +196,10 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         limitMicros = std::int64_t(setup.wTimeLimit) * 1'000'000;
         limitSlots = std::llround(double(limitMicros) / double(periodUs_));
     }
+    // Inside the window's message the window is pumped once per frame, and at least ten times
+    // a second when frames are slow or stop.
+    const auto pumpWait = std::chrono::milliseconds(
+        std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
     std::int64_t origin = -1;
@@ -211,7 +217,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         if (limitMicros != kNoLimit &&
             NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_)
             break;
-        auto frame = feed_.WaitNewer(last, std::chrono::milliseconds(pump ? 20 : 50));
+        auto frame = feed_.WaitNewer(last, pump ? pumpWait : std::chrono::milliseconds(50));
         UpdateElapsed();
         if (!frame) {
             if (std::string why = feed_.Failure(); !why.empty()) {

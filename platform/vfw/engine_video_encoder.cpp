@@ -185,9 +185,16 @@ bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const Pack
         gather_.size = std::size_t(size);
         gather_.rows.clear();
         for (int y = h - 1; y >= 0; --y) {
-            gather_.rows.push_back(
-                {const_cast<std::uint8_t*>(frame.data[0]) + std::ptrdiff_t(y) * frame.linesize[0],
-                 std::size_t(row)});
+            auto* start =
+                const_cast<std::uint8_t*>(frame.data[0]) + std::ptrdiff_t(y) * frame.linesize[0];
+            // Rows that follow each other in memory (a bottom-up source) go as one piece.
+            if (dibStride_ == row && !gather_.rows.empty() &&
+                static_cast<std::uint8_t*>(gather_.rows.back().iov_base) +
+                        gather_.rows.back().iov_len ==
+                    start)
+                gather_.rows.back().iov_len += std::size_t(row);
+            else
+                gather_.rows.push_back({start, std::size_t(row)});
             if (dibStride_ > row)
                 gather_.rows.push_back(
                     {const_cast<std::uint8_t*>(kZeros), std::size_t(dibStride_ - row)});

@@ -162,6 +162,11 @@ class FfmpegFeed final : public VideoFeed {
     bool Deliver(FramePtr frame) {
         const std::int64_t number = delivered_;
         if (pattern_) {
+            // The graph hands the pattern over bottom row first (vflip): seen through a
+            // negative stride the frame is upright again, and its rows lie in memory as DIB
+            // rows do, so an uncompressed capture writes each frame in one piece.
+            frame->data[0] += std::ptrdiff_t(frame->height - 1) * frame->linesize[0];
+            frame->linesize[0] = -frame->linesize[0];
             if (av_frame_make_writable(frame.get()) < 0) {
                 Fail("out of memory");
                 return false;
@@ -261,7 +266,7 @@ std::unique_ptr<VideoFeed> OpenVideoFeed(const std::string& sourceId, const Vide
         // testsrc2 moves on every frame; realtime paces it like a camera.
         input = {"lavfi",
                  "testsrc2=size=" + SizeText(format.width, format.height) +
-                     ":rate=" + RateText(rate) + PatternControlFilters() + ",format=bgr24,realtime",
+                     ":rate=" + RateText(rate) + PatternControlFilters() + ",format=bgr24,vflip,realtime",
                  "\"Test pattern\""};
     } else if (sourceId == "screen") {
         const char* display = std::getenv("DISPLAY");

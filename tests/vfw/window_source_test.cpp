@@ -45,9 +45,12 @@ TEST(TestPattern, FramesMoveAndCarryTheirConsecutiveNumbers) {
         skipped += static_cast<int>(frames[i].number - frames[i - 1].number - 1);
         const AVFrame& before = *frames[i - 1].frame;
         // The picture above the strip moves from frame to frame.
-        EXPECT_NE(
-            std::memcmp(av.data[0], before.data[0], static_cast<std::size_t>(av.linesize[0]) * 100),
-            0);
+        bool moved = false;
+        for (int y = 0; y < 100 && !moved; ++y)
+            moved = std::memcmp(av.data[0] + std::ptrdiff_t(y) * av.linesize[0],
+                                before.data[0] + std::ptrdiff_t(y) * before.linesize[0],
+                                std::size_t(av.width) * 3) != 0;
+        EXPECT_TRUE(moved) << "frame " << frames[i].number;
     }
     EXPECT_LE(skipped, 2) << "a slow test thread may miss a frame, not many";
     // Paced like a camera: 15 frames take about a second, not a burst.
