@@ -42,7 +42,8 @@ void RunFor(int ms) {
     loop.exec();
 }
 
-bool OpenBenchWindow(int width, int height, BenchWindow& window, std::string& why) {
+bool OpenBenchWindow(int width, int height, BenchWindow& window, std::string& why,
+                     DWORD microSecPerFrame) {
     glimra::win::EnsureApplication();
     window.top = CreateWindowExA(
         0, "bench", WS_VISIBLE, 0, 0, width, height, 0,
@@ -52,6 +53,15 @@ bool OpenBenchWindow(int width, int height, BenchWindow& window, std::string& wh
     if (!window.cap) return why = "no capture window", false;
     if (!SendMessageA(window.cap, WM_CAP_DRIVER_CONNECT, 0, 0))
         return why = "driver 0 does not connect", false;
+    if (microSecPerFrame) {
+        CAPTUREPARMS setup{};
+        SendMessageA(window.cap, WM_CAP_GET_SEQUENCE_SETUP, sizeof setup,
+                     reinterpret_cast<LPARAM>(&setup));
+        setup.dwRequestMicroSecPerFrame = microSecPerFrame;
+        if (!SendMessageA(window.cap, WM_CAP_SET_SEQUENCE_SETUP, sizeof setup,
+                          reinterpret_cast<LPARAM>(&setup)))
+            return why = "the frame period is refused", false;
+    }
     BITMAPINFOHEADER format{};
     format.biSize = sizeof format;
     format.biWidth = width;

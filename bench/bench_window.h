@@ -22,12 +22,15 @@ double CpuSeconds();
 void RunFor(int ms);
 
 // A visible offscreen top-level window holding a capture window connected to driver 0, whose
-// source delivers 24-bit RGB at width x height. Returns false with `why` set on failure.
+// source delivers 24-bit RGB at width x height. A frame period other than 0 goes into the
+// sequence setup before the format, so that the source opens at the capture's rate. Returns
+// false with `why` set on failure.
 struct BenchWindow {
     HWND top = 0;
     HWND cap = 0;
 };
-bool OpenBenchWindow(int width, int height, BenchWindow& window, std::string& why);
+bool OpenBenchWindow(int width, int height, BenchWindow& window, std::string& why,
+                     DWORD microSecPerFrame = 0);
 void CloseBenchWindow(BenchWindow& window);
 
 } // namespace glimra::bench

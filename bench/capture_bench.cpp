@@ -1,7 +1,8 @@
 // One capture job for bench/run, through the capture window as a program drives it: a window
-// created offscreen, connected to driver 0 (the test pattern), set to the size, preview off, the
-// codec chosen in its Compression dialog, the sequence setup with the frame period, a time limit
-// and no audio, then WM_CAP_SEQUENCE into the capture file and WM_CAP_GET_STATUS for the counts.
+// created offscreen, connected to driver 0 (the test pattern), given the frame period and the
+// size, preview off, the codec chosen in its Compression dialog (none for uncompressed frames,
+// the default), the sequence setup with a time limit and no audio, then WM_CAP_SEQUENCE into the
+// capture file and WM_CAP_GET_STATUS for the counts.
 // Prints the counts, where the capture ran (inside the message or on the worker) and the CPU
 // seconds of this process before the capture started (start-up), during it, and in all.
 #include "bench/bench_window.h"
@@ -59,16 +60,20 @@ int main(int argc, char** argv) {
     const std::string out = options.count("--out") ? options.at("--out") : "/tmp/glimra-bench.avi";
     glimra::bench::BenchWindow window;
     std::string why;
-    if (!glimra::bench::OpenBenchWindow(width, height, window, why)) return Fail(why.c_str());
+    const DWORD period = DWORD((1'000'000 + fps / 2) / fps);
+    if (!glimra::bench::OpenBenchWindow(width, height, window, why, period))
+        return Fail(why.c_str());
     const HWND cap = window.cap;
     SendMessageA(cap, WM_CAP_SET_PREVIEW, 0, 0);
-    if (!ChooseCodec(cap, codec)) return Fail("the Compression dialog does not offer the codec");
+    // Uncompressed frames are the window's default: a program wanting them opens no dialog.
+    if (codec != "rawvideo" && !ChooseCodec(cap, codec))
+        return Fail("the Compression dialog does not offer the codec");
 
     CAPTUREPARMS setup{};
     if (!SendMessageA(cap, WM_CAP_GET_SEQUENCE_SETUP, sizeof setup,
                       reinterpret_cast<LPARAM>(&setup)))
         return Fail("no sequence setup");
-    setup.dwRequestMicroSecPerFrame = DWORD((1'000'000 + fps / 2) / fps);
+    setup.dwRequestMicroSecPerFrame = period;
     setup.fMakeUserHitOKToCapture = FALSE;
     setup.wPercentDropForError = 100; // drops are counted, not an error
     setup.fYield = yield ? TRUE : FALSE;

@@ -61,10 +61,10 @@ class CaptureWindow {
     LRESULT SetPreview(bool on);
     LRESULT SetOverlay(bool on);
     LRESULT SetPreviewRate(WPARAM ms);
-    bool OpenFeed(const std::string& sourceId, const VideoFormat& want, int errorId);
+    bool OpenFeed(const std::string& sourceId, VideoFormat want, int errorId);
     // Reopens the source at another format or as another source; on failure the previous one
     // is opened again and the error reported.
-    bool ChangeSource(const std::string& sourceId, const VideoFormat& want);
+    bool ChangeSource(const std::string& sourceId, VideoFormat want);
     void StartTimer();
     void Tick();
     void TickNow();
@@ -110,9 +110,13 @@ class CaptureWindow {
     LRESULT SingleFrameClose();
     void DeliverCaptureErrors();
     void FinishCapture();
-    // Shows the capture's counts over the preview; between two calls less than a quarter of a
-    // second apart only when `now` is set.
+    // Shows the capture's counts over the preview; between two calls less than half a second
+    // apart only when `now` is set.
     void UpdateProgress(bool now = false);
+    // Sources we generate or grab ourselves open at the capture rate; a capture reopens them
+    // when the rate was changed since.
+    static bool PacedAtCaptureRate(const std::string& sourceId);
+    AVRational CaptureRate() const;
     void MatchCaptureRate();
 
     // window_dialogs.cpp

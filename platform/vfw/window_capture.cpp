@@ -39,18 +39,24 @@ bool ConfirmCapture() {
 
 } // namespace
 
+bool CaptureWindow::PacedAtCaptureRate(const std::string& sourceId) {
+    // A camera keeps the rate it delivers (the engine drops or skips to fit); the sources we
+    // generate or grab ourselves run at the capture's rate.
+    return sourceId == "testpattern" || sourceId == "screen";
+}
+
+AVRational CaptureWindow::CaptureRate() const {
+    AVRational rate{1'000'000, static_cast<int>(setup_.dwRequestMicroSecPerFrame)};
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
+    return rate;
+}
+
 void CaptureWindow::MatchCaptureRate() {
     const VideoFormat format = connection_->feed->Format();
-    const std::string& source = connection_->sourceId;
-    if (source != "testpattern" && source != "screen")
-        return; // a camera keeps the rate it delivers; the engine drops or skips to fit
-    AVRational wanted{1'000'000, static_cast<int>(setup_.dwRequestMicroSecPerFrame)};
-    av_reduce(&wanted.num, &wanted.den, wanted.num, wanted.den, 1'000'000);
-    const double have = av_q2d(format.frameRate), want = av_q2d(wanted);
+    if (!PacedAtCaptureRate(connection_->sourceId)) return;
+    const double have = av_q2d(format.frameRate), want = av_q2d(CaptureRate());
     if (std::abs(have - want) <= want * 0.001) return;
-    VideoFormat next = format;
-    next.frameRate = wanted;
-    ChangeSource(source, next);
+    ChangeSource(connection_->sourceId, format);
 }
 
 LRESULT CaptureWindow::Sequence(bool toFile) {
@@ -103,8 +109,15 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     inputFilter_ = std::make_unique<CaptureInputFilter>(setup_, true);
     runningHere_ = true;
     UpdateProgress(true);
-    session_->RunHere([this] {
-        ProcessPendingMessages(); // paints the preview and the progress, takes abort keys
+    // The window is pumped (the preview and the progress painted, the abort keys taken) at the
+    // preview rate, and at least once a frame for a faster one.
+    const auto pumpEvery = std::chrono::milliseconds(std::min<UINT>(previewMs_, 100));
+    auto pumped = std::chrono::steady_clock::time_point();
+    session_->RunHere([this, pumpEvery, &pumped] {
+        if (const auto now = std::chrono::steady_clock::now(); now - pumped >= pumpEvery) {
+            pumped = now;
+            ProcessPendingMessages();
+        }
         return !(destroyed_ || !session_ || (inputFilter_ && inputFilter_->AbortRequested()));
     });
     runningHere_ = false;
@@ -247,9 +260,9 @@ void CaptureWindow::FinishCapture() {
 
 void CaptureWindow::UpdateProgress(bool now) {
     if (!widget_) return;
-    // Laying out the lines costs more than a frame: a few times a second is enough to read.
+    // Laying out the lines costs more than a frame: twice a second is enough to read.
     const auto at = std::chrono::steady_clock::now();
-    if (!now && at - progressShown_ < std::chrono::milliseconds(250)) return;
+    if (!now && at - progressShown_ < std::chrono::milliseconds(500)) return;
     progressShown_ = at;
     widget_->SetProgress(QString("Capturing: %1 frames, %2 dropped, %3 s\n%4")
                              .arg(counters_.frames.load())

@@ -83,7 +83,8 @@ bool CaptureWindow::HasFrames() const {
     return connection_ && connection_->feed;
 }
 
-bool CaptureWindow::OpenFeed(const std::string& sourceId, const VideoFormat& want, int errorId) {
+bool CaptureWindow::OpenFeed(const std::string& sourceId, VideoFormat want, int errorId) {
+    if (PacedAtCaptureRate(sourceId)) want.frameRate = CaptureRate();
     std::string error;
     auto feed = OpenVideoFeed(sourceId, want, error);
     if (!feed) {
@@ -98,7 +99,7 @@ bool CaptureWindow::OpenFeed(const std::string& sourceId, const VideoFormat& wan
     return true;
 }
 
-bool CaptureWindow::ChangeSource(const std::string& sourceId, const VideoFormat& want) {
+bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want) {
     if (!connection_) return false;
     if (!connection_->feed) { // a scripted driver without frames takes any size
         connection_->scripted->imageWidth = static_cast<UINT>(want.width);
@@ -108,6 +109,7 @@ bool CaptureWindow::ChangeSource(const std::string& sourceId, const VideoFormat&
     const std::string previousSource = connection_->sourceId;
     const VideoFormat previous = connection_->feed->Format();
     connection_->feed.reset(); // a device opens once: close it before opening it anew
+    if (PacedAtCaptureRate(sourceId)) want.frameRate = CaptureRate();
     std::string error;
     if (auto feed = OpenVideoFeed(sourceId, want, error)) {
         connection_->feed = std::move(feed);
