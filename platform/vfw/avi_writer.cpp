@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -19,14 +20,19 @@ CaptureError FileOpenError(int id, const std::string& path, int err) {
     return {id, "Cannot create the capture file \"" + path + "\": " + std::strerror(err)};
 }
 
-int AviWriter::WriteGather(const RowGather& gather) {
-    std::size_t at = 0;     // first row not written completely
-    std::size_t offset = 0; // bytes of that row written
-    while (at < gather.rows.size()) {
+int AviWriter::WriteOut(const iovec* parts, std::size_t count) {
+    // The bytes held back go first, in the same call.
+    std::vector<iovec> all;
+    all.reserve(count + 1);
+    if (!held_.empty()) all.push_back({held_.data(), held_.size()});
+    all.insert(all.end(), parts, parts + count);
+    std::size_t at = 0;     // first part not written completely
+    std::size_t offset = 0; // bytes of that part written
+    while (at < all.size()) {
         iovec batch[IOV_MAX];
         int n = 0;
-        for (std::size_t i = at; i < gather.rows.size() && n < IOV_MAX; ++i, ++n) {
-            batch[n] = gather.rows[i];
+        for (std::size_t i = at; i < all.size() && n < IOV_MAX; ++i, ++n) {
+            batch[n] = all[i];
             if (i == at) {
                 batch[n].iov_base = static_cast<std::uint8_t*>(batch[n].iov_base) + offset;
                 batch[n].iov_len -= offset;
@@ -42,10 +48,9 @@ int AviWriter::WriteGather(const RowGather& gather) {
             lastErrno_ = ENOSPC;
             return AVERROR(ENOSPC);
         }
-        pos_ += w;
         std::size_t done = std::size_t(w);
-        while (done > 0 && at < gather.rows.size()) {
-            std::size_t left = gather.rows[at].iov_len - offset;
+        while (done > 0 && at < all.size()) {
+            std::size_t left = all[at].iov_len - offset;
             if (done < left) {
                 offset += done;
                 done = 0;
@@ -56,37 +61,44 @@ int AviWriter::WriteGather(const RowGather& gather) {
             }
         }
     }
+    held_.clear();
+    return 0;
+}
+
+int AviWriter::Advance(std::size_t bytes) {
+    pos_ += std::int64_t(bytes);
     end_ = std::max(end_, pos_);
-    return int(gather.size);
+    return int(bytes);
+}
+
+int AviWriter::FlushHeld() {
+    return held_.empty() ? 0 : WriteOut(nullptr, 0);
 }
 
 int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
     auto* self = static_cast<AviWriter*>(opaque);
-    if (self->gather_ && buf == self->gather_->standIn && std::size_t(size) == self->gather_->size)
-        return self->WriteGather(*self->gather_);
-    int left = size;
-    while (left > 0) {
-        ssize_t n = ::write(self->fd_, buf, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            self->lastErrno_ = errno;
-            return AVERROR(errno);
-        }
-        if (n == 0) {
-            self->lastErrno_ = ENOSPC;
-            return AVERROR(ENOSPC);
-        }
-        buf += n;
-        left -= static_cast<int>(n);
-        self->pos_ += n;
+    const RowGather* gather = self->gather_;
+    if (gather && buf == gather->standIn && std::size_t(size) == gather->size) {
+        if (int err = self->WriteOut(gather->rows.data(), gather->rows.size()); err < 0)
+            return err;
+        return self->Advance(gather->size);
     }
-    self->end_ = std::max(self->end_, self->pos_);
-    return size;
+    // The muxer writes a chunk's tag and size apiece just before its data: small writes are
+    // held back and go out with the next large one, in one system call.
+    constexpr std::size_t kHoldBytes = 4096;
+    if (std::size_t(size) + self->held_.size() <= kHoldBytes) {
+        self->held_.insert(self->held_.end(), buf, buf + size);
+        return self->Advance(std::size_t(size));
+    }
+    const iovec part{buf, std::size_t(size)};
+    if (int err = self->WriteOut(&part, 1); err < 0) return err;
+    return self->Advance(std::size_t(size));
 }
 
 std::int64_t AviWriter::SeekCb(void* opaque, std::int64_t offset, int whence) {
     auto* self = static_cast<AviWriter*>(opaque);
     if (whence & AVSEEK_SIZE) return self->end_;
+    if (int err = self->FlushHeld(); err < 0) return err;
     off_t r = ::lseek(self->fd_, offset, whence & ~AVSEEK_FORCE);
     if (r < 0) {
         self->lastErrno_ = errno;
@@ -197,6 +209,7 @@ void AviWriter::CloseFile() {
     }
     if (format_) format_->pb = nullptr;
     if (fd_ >= 0) {
+        FlushHeld(); // what the muxer was told is written
         ::close(fd_);
         fd_ = -1;
     }
@@ -271,6 +284,7 @@ bool AviWriter::Finish(CaptureError& error) {
     failed_ = false;
     int err = av_write_trailer(format_.get());
     avio_flush(io_);
+    if (int held = FlushHeld(); held < 0 && err >= 0) err = held;
     if ((err < 0 || io_->error < 0) && ok) {
         error = lastErrno_
                     ? WriteError()

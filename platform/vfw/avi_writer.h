@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/uio.h>
+#include <vector>
 
 namespace glimra::vfw::engine {
 
@@ -52,14 +54,19 @@ class AviWriter {
     // Writes the encoder's packets to the video stream; `writeFailed` tells a refused write
     // from an encoder error.
     VideoEncoder::PacketSink VideoSink(bool& writeFailed);
-    int WriteGather(const RowGather& gather);
+    // Writes the held bytes and then `parts`; 0 or an FFmpeg error.
+    int WriteOut(const iovec* parts, std::size_t count);
+    int FlushHeld();
+    // Moves the position on by bytes written or held; returns them.
+    int Advance(std::size_t bytes);
     CaptureError WriteError() const;
     void CloseFile();
 
     std::string path_;
     int fd_ = -1;
-    std::int64_t pos_ = 0;
-    std::int64_t end_ = 0; // the furthest byte written
+    std::int64_t pos_ = 0; // where the muxer is, held bytes included
+    std::int64_t end_ = 0; // the furthest byte written or held
+    std::vector<std::uint8_t> held_; // small writes not yet in the file, just before pos_
     int lastErrno_ = 0;
     const RowGather* gather_ = nullptr; // the packet being written, when it is gathered
     std::unique_ptr<VideoEncoder> encoder_;
