@@ -79,8 +79,7 @@ int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
     auto* self = static_cast<AviWriter*>(opaque);
     const RowGather* gather = self->gather_;
     if (gather && buf == gather->standIn && std::size_t(size) == gather->size) {
-        if (int err = self->WriteOut(gather->rows.data(), gather->rows.size()); err < 0)
-            return err;
+        if (int err = self->WriteOut(gather->rows.data(), gather->rows.size()); err < 0) return err;
         return self->Advance(gather->size);
     }
     // The muxer writes a chunk's tag and size apiece just before its data: small writes are

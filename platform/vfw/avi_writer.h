@@ -64,8 +64,8 @@ class AviWriter {
 
     std::string path_;
     int fd_ = -1;
-    std::int64_t pos_ = 0; // where the muxer is, held bytes included
-    std::int64_t end_ = 0; // the furthest byte written or held
+    std::int64_t pos_ = 0;           // where the muxer is, held bytes included
+    std::int64_t end_ = 0;           // the furthest byte written or held
     std::vector<std::uint8_t> held_; // small writes not yet in the file, just before pos_
     int lastErrno_ = 0;
     const RowGather* gather_ = nullptr; // the packet being written, when it is gathered

@@ -1,4 +1,5 @@
 #include "vfw/capture_window.h"
+#include "vfw/testing.h"
 
 #include "vfw/capture_input.h"
 #include "vfw/failing_feed.h"
@@ -247,7 +248,20 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 } // namespace glimra::vfw
 
+namespace glimra::vfw::testing {
+namespace {
+std::function<void(const CaptureWindowCreation&)> gCreationHook;
+}
+void OnCaptureWindowCreated(std::function<void(const CaptureWindowCreation&)> hook) {
+    gCreationHook = std::move(hook);
+}
+} // namespace glimra::vfw::testing
+
 HWND capCreateCaptureWindowA(const char* windowName, DWORD style, int x, int y, int width,
                              int height, HWND parent, int /*id*/) {
-    return glimra::vfw::CaptureWindow::Create(windowName, style, x, y, width, height, parent);
+    const HWND hwnd =
+        glimra::vfw::CaptureWindow::Create(windowName, style, x, y, width, height, parent);
+    if (const auto& hook = glimra::vfw::testing::gCreationHook)
+        hook({hwnd, style, x, y, width, height, parent});
+    return hwnd;
 }

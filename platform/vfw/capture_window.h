@@ -178,10 +178,10 @@ class CaptureWindow {
     std::unique_ptr<CaptureInputFilter> inputFilter_;
     std::unique_ptr<FailingFeed> failingFeed_;
     ScriptedFailure scriptedFailure_{};
-    bool runningHere_ = false;       // a capture runs inside its message, on this stack
+    bool runningHere_ = false; // a capture runs inside its message, on this stack
     std::chrono::steady_clock::time_point progressShown_; // when the progress was last shown
-    bool pendingDisconnect_ = false; // asked for while it did
-    bool pendingTeardown_ = false;   // the window was destroyed while it did
+    bool pendingDisconnect_ = false;                      // asked for while it did
+    bool pendingTeardown_ = false;                        // the window was destroyed while it did
     std::int64_t lastSingleFrame_ = -1;
     std::string preallocatedPath_;
     bool capturedOnce_ = false;

@@ -198,8 +198,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     }
     // Inside the window's message the window is pumped once per frame, and at least ten times
     // a second when frames are slow or stop.
-    const auto pumpWait = std::chrono::milliseconds(
-        std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
+    const auto pumpWait =
+        std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
     std::int64_t origin = -1;

@@ -265,8 +265,8 @@ std::unique_ptr<VideoFeed> OpenVideoFeed(const std::string& sourceId, const Vide
             format.pixelFormat = AV_PIX_FMT_BGR24;
         // testsrc2 moves on every frame; realtime paces it like a camera.
         input = {"lavfi",
-                 "testsrc2=size=" + SizeText(format.width, format.height) +
-                     ":rate=" + RateText(rate) + PatternControlFilters() + ",format=bgr24,vflip,realtime",
+                 "testsrc2=size=" + SizeText(format.width, format.height) + ":rate=" +
+                     RateText(rate) + PatternControlFilters() + ",format=bgr24,vflip,realtime",
                  "\"Test pattern\""};
     } else if (sourceId == "screen") {
         const char* display = std::getenv("DISPLAY");

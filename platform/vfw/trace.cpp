@@ -211,7 +211,7 @@ std::set<HWND> gTraced;
 bool gHookInstalled = false;
 
 void Append(const HookedMessage& m) {
-    if (!m.returned) return;
+    if (!m.returned || !m.delivered) return;
     const char* path = std::getenv("GLIMRA_TRACE");
     if (!path || !*path) return;
     {

@@ -63,7 +63,10 @@ using namespace glimra::win;
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const WindowPtr window = FindWindowRecord(hwnd);
-    if (!window) return 0;
+    if (!window) {
+        RunHooks({hwnd, msg, wParam, lParam, true, 0, false});
+        return 0;
+    }
     RunHooks({hwnd, msg, wParam, lParam, false, 0});
     const LRESULT result = CallWindowProcedure(window, msg, wParam, lParam);
     RunHooks({hwnd, msg, wParam, lParam, true, result});

@@ -227,7 +227,8 @@ void ResetQuitRequest();
 // window procedure runs (returned false) and once after (returned true, with its result).
 // That includes what this layer sends itself (WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
 // WM_SETTEXT, WM_DESTROY, ...), but not what the loop dispatches (posted messages, timers,
-// input, WM_PAINT).
+// input, WM_PAINT). A message sent to no window (a null, unknown or destroyed handle) is seen
+// once, with delivered false, returned true and result 0.
 struct HookedMessage {
     HWND hwnd;
     UINT msg;
@@ -235,6 +236,7 @@ struct HookedMessage {
     LPARAM lParam;
     bool returned;
     LRESULT result;
+    bool delivered = true;
 };
 using MessageHook = std::function<void(const HookedMessage&)>;
 int AddMessageHook(MessageHook hook);

@@ -76,10 +76,31 @@ TEST_F(Hooks, ReportTargetAndParameters) {
     EXPECT_EQ(seen[1].result, 7);
 }
 
-TEST_F(Hooks, SeeNothingForDeadTargets) {
-    SendMessageA(0, kOuter, 0, 0);
-    SendMessageA(b + 100000, kOuter, 0, 0);
-    EXPECT_TRUE(trace.empty());
+TEST_F(Hooks, SeeSendsToNoWindowOnceAsUndelivered) {
+    std::vector<HookedMessage> seen;
+    const int id = AddMessageHook([&](const HookedMessage& m) {
+        if (m.msg == kOuter) seen.push_back(m);
+    });
+    const HWND gone = CreateWindowExA(0, "gone", 0, 0, 0, 10, 10, 0, nullptr);
+    DestroyWindow(gone);
+    for (HWND target : {HWND(0), HWND(b + 100000), gone})
+        EXPECT_EQ(SendMessageA(target, kOuter, 5, 6), 0);
+    SendMessageA(a, kOuter, 1, 0); // and a live one, delivered
+    RemoveMessageHook(id);
+    ASSERT_EQ(seen.size(), 5u);
+    const HWND targets[] = {0, b + 100000, gone};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(seen[i].hwnd, targets[i]);
+        EXPECT_FALSE(seen[i].delivered);
+        EXPECT_TRUE(seen[i].returned);
+        EXPECT_EQ(seen[i].result, 0);
+        EXPECT_EQ(seen[i].wParam, 5u);
+        EXPECT_EQ(seen[i].lParam, 6);
+    }
+    EXPECT_TRUE(seen[3].delivered);
+    EXPECT_FALSE(seen[3].returned);
+    EXPECT_TRUE(seen[4].delivered);
+    EXPECT_EQ(seen[4].result, 107);
 }
 
 TEST_F(Hooks, SeeTheMessagesTheLayerSendsItself) {

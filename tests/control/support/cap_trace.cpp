@@ -2,6 +2,7 @@
 
 #include "control/capture_error_callback.h"
 #include "vcl/controls.h"
+#include "vfw/testing.h"
 #include "vfw/vfw.h"
 
 #include <cstdio>
@@ -10,8 +11,6 @@
 namespace glimra::test {
 
 namespace {
-
-CapTrace* gActive = nullptr;
 
 bool IsCapMessage(UINT msg) {
     return msg >= WM_CAP_START && msg <= WM_CAP_END;
@@ -81,19 +80,21 @@ std::string DescribeWaveFormat(const void* r) {
 }
 
 CapTrace::CapTrace() {
-    gActive = this;
     hook_ = AddMessageHook([this](const HookedMessage& m) {
-        if (!m.returned) Hooked(m.hwnd, m.msg, m.wParam, m.lParam);
+        if (!m.delivered)
+            Undelivered(m.hwnd, m.msg, m.wParam, m.lParam);
+        else if (!m.returned)
+            Hooked(m.hwnd, m.msg, m.wParam, m.lParam);
     });
+    glimra::vfw::testing::OnCaptureWindowCreated(
+        [this](const glimra::vfw::testing::CaptureWindowCreation& c) {
+            Created(c.hwnd, c.style, c.x, c.y, c.width, c.height, c.parent);
+        });
 }
 
 CapTrace::~CapTrace() {
+    glimra::vfw::testing::OnCaptureWindowCreated({});
     RemoveMessageHook(hook_);
-    if (gActive == this) gActive = nullptr;
-}
-
-CapTrace* CapTrace::Active() {
-    return gActive;
 }
 
 void CapTrace::Watch(TWinControl& control, const std::string& label, bool sizes) {
@@ -130,10 +131,8 @@ void CapTrace::Hooked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void CapTrace::Sent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    // Messages to live windows reach the hook; these reach no window at all.
-    if (IsCapMessage(msg) && !IsWindow(hwnd))
-        lines_.push_back(Label(hwnd) + " " + Describe(msg, wParam, lParam));
+void CapTrace::Undelivered(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsCapMessage(msg)) lines_.push_back(Label(hwnd) + " " + Describe(msg, wParam, lParam));
 }
 
 void CapTrace::Created(HWND hwnd, DWORD style, int x, int y, int width, int height, HWND parent) {

@@ -36,12 +36,10 @@ class CapTrace {
     // How the trace names `hwnd`.
     std::string Label(HWND hwnd) const;
 
-    // Called by the interposed calls of the support code.
-    static CapTrace* Active();
-    void Sent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    void Created(HWND hwnd, DWORD style, int x, int y, int width, int height, HWND parent);
-
   private:
+    // A message that reached no window.
+    void Undelivered(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    void Created(HWND hwnd, DWORD style, int x, int y, int width, int height, HWND parent);
     void Hooked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     bool TracesSizes(HWND hwnd) const;
 
