@@ -22,8 +22,8 @@ CaptureError FileOpenError(int id, const std::string& path, int err) {
 
 int AviWriter::WriteOut(const iovec* parts, std::size_t count) {
     // The bytes held back go first, in the same call.
-    std::vector<iovec> all;
-    all.reserve(count + 1);
+    std::vector<iovec>& all = parts_;
+    all.clear();
     if (!held_.empty()) all.push_back({held_.data(), held_.size()});
     all.insert(all.end(), parts, parts + count);
     std::size_t at = 0;     // first part not written completely

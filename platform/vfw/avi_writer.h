@@ -67,6 +67,7 @@ class AviWriter {
     std::int64_t pos_ = 0;           // where the muxer is, held bytes included
     std::int64_t end_ = 0;           // the furthest byte written or held
     std::vector<std::uint8_t> held_; // small writes not yet in the file, just before pos_
+    std::vector<iovec> parts_;       // what WriteOut writes, kept from call to call
     int lastErrno_ = 0;
     const RowGather* gather_ = nullptr; // the packet being written, when it is gathered
     std::unique_ptr<VideoEncoder> encoder_;

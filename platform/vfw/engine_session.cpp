@@ -1,7 +1,6 @@
 #include "vfw/engine_session.h"
 
 #include <algorithm>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
