@@ -14,6 +14,7 @@
 
 extern "C" {
 #include <libavdevice/avdevice.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -140,6 +141,11 @@ class FfmpegFeed final : public VideoFeed {
                 av_packet_unref(packet.get());
                 continue;
             }
+            if (FramePtr frame = WrapRawPacket(*packet)) {
+                av_packet_unref(packet.get());
+                if (!Deliver(std::move(frame))) return;
+                continue;
+            }
             r = avcodec_send_packet(decoder_.get(), packet.get());
             av_packet_unref(packet.get());
             if (r < 0 && r != AVERROR(EAGAIN)) {
@@ -157,6 +163,28 @@ class FfmpegFeed final : public VideoFeed {
                 if (!Deliver(std::move(frame))) return;
             }
         }
+    }
+
+    // A packet of raw pixels that holds exactly one packed frame becomes that frame as it is,
+    // sharing its buffer; anything else goes through the decoder.
+    FramePtr WrapRawPacket(const AVPacket& packet) const {
+        const AVCodecContext& c = *decoder_;
+        if (c.codec_id != AV_CODEC_ID_RAWVIDEO || !packet.buf || c.pix_fmt == AV_PIX_FMT_NONE)
+            return nullptr;
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.pix_fmt);
+        if (!d || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM)) ||
+            av_image_get_buffer_size(c.pix_fmt, c.width, c.height, 1) != packet.size)
+            return nullptr;
+        FramePtr frame(av_frame_alloc());
+        frame->format = c.pix_fmt;
+        frame->width = c.width;
+        frame->height = c.height;
+        frame->pts = packet.pts;
+        frame->buf[0] = av_buffer_ref(packet.buf);
+        if (!frame->buf[0] || av_image_fill_arrays(frame->data, frame->linesize, packet.data,
+                                                   c.pix_fmt, c.width, c.height, 1) < 0)
+            return nullptr;
+        return frame;
     }
 
     bool Deliver(FramePtr frame) {
