@@ -109,9 +109,10 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     inputFilter_ = std::make_unique<CaptureInputFilter>(setup_, true);
     runningHere_ = true;
     UpdateProgress(true);
-    // The window is pumped (the preview and the progress painted, the abort keys taken) at the
-    // preview rate, and at least once a frame for a faster one.
-    const auto pumpEvery = std::chrono::milliseconds(std::min<UINT>(previewMs_, 100));
+    // The window is pumped between frames (the preview and the progress painted, the abort keys
+    // taken): at most as often as its preview rate while it previews, else ten times a second.
+    const auto pumpEvery =
+        std::chrono::milliseconds(preview_ ? std::min<UINT>(previewMs_, 100) : 100);
     auto pumped = std::chrono::steady_clock::time_point();
     session_->RunHere([this, pumpEvery, &pumped] {
         if (const auto now = std::chrono::steady_clock::now(); now - pumped >= pumpEvery) {
