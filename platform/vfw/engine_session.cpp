@@ -227,13 +227,14 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         }
         last = frame->number;
         if (origin < 0) {
-            origin = frame->steadyMicros;
+            origin = frame->sourceMicros;
             if (audio_) audio_->Discard(); // audio starts with the first frame
         }
-        // The slot the frame's arrival falls into; frames from a faster source that fall
-        // behind the timeline are skipped, slots no frame arrived for are dropped.
+        // The slot the frame falls into by the source's clock, so that a frame handed over
+        // late is no drop; frames from a faster source that fall behind the timeline are
+        // skipped, slots no frame was taken for are dropped.
         const std::int64_t due =
-            std::llround(double(frame->steadyMicros - origin) / double(periodUs_));
+            std::llround(double(frame->sourceMicros - origin) / double(periodUs_));
         if (due < next - 1) continue;
         const std::int64_t slot = std::max(due, next);
         if (slot >= limitSlots) break;

@@ -67,6 +67,7 @@ class FfmpegFeed final : public VideoFeed {
             error = "The video source " + input.label + " delivers no video it can decode.";
             return false;
         }
+        timeBase_ = ctx->streams[stream_]->time_base;
         decoder_.reset(avcodec_alloc_context3(codec));
         avcodec_parameters_to_context(decoder_.get(), ctx->streams[stream_]->codecpar);
         if (int r = avcodec_open2(decoder_.get(), codec, nullptr); r < 0) {
@@ -210,13 +211,20 @@ class FfmpegFeed final : public VideoFeed {
             format_.pixelFormat = static_cast<AVPixelFormat>(frame->format);
         }
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        SourceFrame delivered{
-            std::shared_ptr<const AVFrame>(frame.release(),
-                                           [](const AVFrame* f) {
-                                               AVFrame* owned = const_cast<AVFrame*>(f);
-                                               av_frame_free(&owned);
-                                           }),
-            number, std::chrono::duration_cast<std::chrono::microseconds>(now).count()};
+        const std::int64_t arrived =
+            std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+        const std::int64_t stamp =
+            frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+        const std::int64_t taken = stamp != AV_NOPTS_VALUE
+                                       ? av_rescale_q(stamp, timeBase_, AVRational{1, 1'000'000})
+                                       : arrived;
+        SourceFrame delivered{std::shared_ptr<const AVFrame>(frame.release(),
+                                                             [](const AVFrame* f) {
+                                                                 AVFrame* owned =
+                                                                     const_cast<AVFrame*>(f);
+                                                                 av_frame_free(&owned);
+                                                             }),
+                              number, arrived, taken};
         {
             std::lock_guard lock(mutex_);
             latest_ = std::move(delivered);
@@ -259,6 +267,7 @@ class FfmpegFeed final : public VideoFeed {
     CodecPtr decoder_;
     SwsPtr converter_;
     int stream_ = -1;
+    AVRational timeBase_{1, 1'000'000}; // of the stream's timestamps
     std::int64_t delivered_ = 0;
     std::atomic<bool> stop_{false};
     std::thread reader_;

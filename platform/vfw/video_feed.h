@@ -21,8 +21,11 @@ namespace glimra::vfw {
 // changed once delivered, so preview, grab and capture read it without copying.
 struct SourceFrame {
     std::shared_ptr<const AVFrame> frame;
-    std::int64_t number = 0;      // frames delivered since the source was opened, from 0
+    std::int64_t number = 0;       // frames delivered since the source was opened, from 0
     std::int64_t steadyMicros = 0; // std::chrono::steady_clock time it arrived, in µs
+    // When the source took the frame, in µs of the source's own clock (only differences count);
+    // its arrival time where the source keeps no time.
+    std::int64_t sourceMicros = 0;
 };
 
 // A source of the bridge driver: "testpattern", "screen", "v4l2:/dev/videoN".

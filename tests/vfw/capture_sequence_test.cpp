@@ -319,6 +319,24 @@ TEST(CaptureFailures, DroppedFramesKeepTheTimelineAndAreReported) {
     EXPECT_GE(info.video.timeSlots.back(), 24);
 }
 
+// A frame handed over late, but before the next one, is no drop: the timeline follows the
+// time the source took each frame at, not when it arrived.
+TEST(CaptureFailures, FramesHandedOverLateAreNoDrops) {
+    ScratchDir dir;
+    // Every fifth frame arrives two thirds of a period late.
+    CaptureTestFeed feed({.fps = 15, .lateEvery = 5, .lateMicros = 45'000});
+    CaptureRequest request = SequenceRequest(dir.File("late.avi"), 15, 2);
+    CaptureCounters counters;
+    auto errors = RunToEnd(feed, request, counters);
+    ASSERT_TRUE(errors.empty()) << errors[0].text;
+    EXPECT_NEAR(double(counters.frames), 30.0, 1.0);
+    EXPECT_EQ(counters.dropped, 0u);
+    AviInfo info = Probe(request.path);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.framesDecoded, int(counters.frames));
+    EXPECT_EQ(CheckFrameSequence(info.video, 0), "");
+}
+
 // Periods far outside what a source delivers are held to 1 ms .. 10 min, so the file's
 // timeline neither explodes into empty chunks nor overflows.
 TEST(CaptureFailures, ExtremeFramePeriodsAreHeldToBounds) {

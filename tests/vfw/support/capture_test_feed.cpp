@@ -77,7 +77,10 @@ void CaptureTestFeed::Run() {
     const std::int64_t period = 1'000'000 / options_.fps;
     const std::int64_t start = NowMicros();
     for (std::int64_t n = 0; !stop_; ++n) {
-        const std::int64_t due = start + n * period;
+        const std::int64_t taken = start + n * period;
+        const bool late =
+            options_.lateEvery > 0 && n % options_.lateEvery == options_.lateEvery - 1;
+        const std::int64_t due = taken + (late ? options_.lateMicros : 0);
         while (!stop_ && NowMicros() < due)
             std::this_thread::sleep_for(
                 std::chrono::microseconds(std::min<std::int64_t>(due - NowMicros(), 20'000)));
@@ -111,6 +114,7 @@ void CaptureTestFeed::Run() {
         });
         frame.number = n;
         frame.steadyMicros = NowMicros();
+        frame.sourceMicros = taken;
         std::lock_guard lock(mutex_);
         latest_ = std::move(frame);
         arrived_.notify_all();

@@ -18,6 +18,9 @@ struct TestFeedOptions {
     AVPixelFormat pixelFormat = AV_PIX_FMT_BGR24;
     // The source fails once this many frames were delivered (-1: never).
     std::int64_t failAfter = -1;
+    // Every lateEvery-th frame is handed over lateMicros after the time it was taken at.
+    int lateEvery = 0;
+    std::int64_t lateMicros = 0;
 };
 
 class CaptureTestFeed final : public VideoFeed {
