@@ -195,8 +195,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         limitMicros = std::int64_t(setup.wTimeLimit) * 1'000'000;
         limitSlots = std::llround(double(limitMicros) / double(periodUs_));
     }
-    // Inside the window's message the window is pumped once per frame, and at least ten times
-    // a second when frames are slow or stop.
+    // Inside the window's message the pump is offered a turn after each frame, and at least ten
+    // times a second when frames are slow or stop; it decides itself how often to run.
     const auto pumpWait =
         std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1;

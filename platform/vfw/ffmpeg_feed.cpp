@@ -218,13 +218,12 @@ class FfmpegFeed final : public VideoFeed {
         const std::int64_t taken = stamp != AV_NOPTS_VALUE
                                        ? av_rescale_q(stamp, timeBase_, AVRational{1, 1'000'000})
                                        : arrived;
-        SourceFrame delivered{std::shared_ptr<const AVFrame>(frame.release(),
-                                                             [](const AVFrame* f) {
-                                                                 AVFrame* owned =
-                                                                     const_cast<AVFrame*>(f);
-                                                                 av_frame_free(&owned);
-                                                             }),
-                              number, arrived, taken};
+        const auto free = [](const AVFrame* f) {
+            AVFrame* owned = const_cast<AVFrame*>(f);
+            av_frame_free(&owned);
+        };
+        SourceFrame delivered{std::shared_ptr<const AVFrame>(frame.release(), free), number,
+                              arrived, taken};
         {
             std::lock_guard lock(mutex_);
             latest_ = std::move(delivered);
