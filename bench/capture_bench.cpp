@@ -6,7 +6,7 @@
 // Prints the counts, where the capture ran (inside the message or on the worker) and the CPU
 // seconds of this process before the capture started (start-up), during it, and in all.
 #include "bench/bench_window.h"
-#include "vfw/driver_dialogs.h"
+#include "vfw/dialogs/driver_dialogs.h"
 #include "vfw/vfw.h"
 #include "win/qt_bridge.h"
 #include "win/winapi.h"

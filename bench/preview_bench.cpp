@@ -1,7 +1,7 @@
 // The preview's share of bench/run: a capture window previewing the test pattern, with the CPU
 // time it takes per frame it paints (against the same window connected without preview).
 #include "bench/bench_window.h"
-#include "vfw/preview_widget.h"
+#include "vfw/window/preview_widget.h"
 #include "vfw/vfw.h"
 #include "win/winapi.h"
 

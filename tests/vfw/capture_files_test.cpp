@@ -1,5 +1,5 @@
 // Capture files: refused paths, single frames, save-as copies, preallocation, the codec list.
-#include "vfw/capture_engine.h"
+#include "vfw/engine/capture_engine.h"
 #include "vfw/support/capture_avi_probe.h"
 #include "vfw/support/capture_test_feed.h"
 #include "vfw/support/capture_test_util.h"

@@ -1,5 +1,5 @@
 // Sequence capture into real AVI files, read back with FFmpeg's demuxer.
-#include "vfw/capture_engine.h"
+#include "vfw/engine/capture_engine.h"
 #include "vfw/support/capture_avi_probe.h"
 #include "vfw/support/capture_test_feed.h"
 #include "vfw/support/capture_test_util.h"

@@ -1,5 +1,5 @@
 // What a running capture hands to its taps: the video as it is stored, audio, and yielding.
-#include "vfw/capture_engine.h"
+#include "vfw/engine/capture_engine.h"
 #include "vfw/support/capture_test_feed.h"
 #include "vfw/support/capture_test_util.h"
 

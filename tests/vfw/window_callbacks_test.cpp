@@ -1,9 +1,9 @@
 // The frame, video-stream, wave-stream and yield callbacks of the capture window.
 #include "vfw/support/capture_avi_probe.h"
 
-#include "vfw/preview_widget.h"
+#include "vfw/window/preview_widget.h"
 #include "vfw/support/window_test_util.h"
-#include "vfw/video_feed.h"
+#include "vfw/drivers/video_feed.h"
 #include "win/qt_bridge.h"
 
 #include <gmock/gmock.h>

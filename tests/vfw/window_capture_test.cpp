@@ -1,10 +1,10 @@
 // Captures through the capture window's messages, checked in the files with FFmpeg's demuxer.
 #include "vfw/support/capture_avi_probe.h"
 
-#include "vfw/driver_dialogs.h"
-#include "vfw/preview_widget.h"
+#include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/window/preview_widget.h"
 #include "vfw/support/window_test_util.h"
-#include "vfw/video_feed.h"
+#include "vfw/drivers/video_feed.h"
 #include "win/qt_bridge.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The driver's dialogs, answered by the test.
 #include "vfw/support/capture_avi_probe.h"
 
-#include "vfw/driver_dialogs.h"
+#include "vfw/dialogs/driver_dialogs.h"
 #include "vfw/support/window_test_util.h"
-#include "vfw/video_feed.h"
+#include "vfw/drivers/video_feed.h"
 #include "win/qt_bridge.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // DOS-style names land under the drive's root; POSIX names stay as they are.
-#include "vfw/file_names.h"
+#include "vfw/files/file_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The test pattern's frame-number strip reads back, and is not read where it is not.
-#include "vfw/frame_number_strip.h"
-#include "vfw/video_feed.h"
+#include "vfw/drivers/frame_number_strip.h"
+#include "vfw/drivers/video_feed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The preview: new frames painted into the window, scaled or at image size.
-#include "vfw/preview_widget.h"
+#include "vfw/window/preview_widget.h"
 #include "vfw/support/window_test_util.h"
 #include "win/qt_bridge.h"
 

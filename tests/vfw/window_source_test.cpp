@@ -1,5 +1,5 @@
 // The bridge driver's sources, opened through FFmpeg's device input.
-#include "vfw/video_feed.h"
+#include "vfw/drivers/video_feed.h"
 
 #include <gmock/gmock.h>
 

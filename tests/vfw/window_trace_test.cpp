@@ -1,6 +1,6 @@
 // Tracing: every message to a capture window, decoded, one line each.
 #include "vfw/support/window_test_util.h"
-#include "vfw/trace.h"
+#include "vfw/window/trace.h"
 
 #include <gmock/gmock.h>
 

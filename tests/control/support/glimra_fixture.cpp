@@ -1,7 +1,7 @@
 #include "support/glimra_fixture.h"
 
 #include "vcl/testing.h"
-#include "vfw/driver_dialogs.h"
+#include "vfw/dialogs/driver_dialogs.h"
 
 namespace glimra::test {
 

@@ -1,7 +1,7 @@
 #include "demo/support/demo_fixture.h"
 
 #include "control/about_box.h"
-#include "vfw/driver_dialogs.h"
+#include "vfw/dialogs/driver_dialogs.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include "demo/support/cap_trace.h"
 #include "demo/unit1.h"
 #include "vcl/testing.h"
-#include "vfw/scripted_driver.h"
+#include "vfw/drivers/scripted_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // carries its frame number in a strip of blocks along the top, and can be told to fail.
 #pragma once
 
-#include "vfw/video_feed.h"
+#include "vfw/drivers/video_feed.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // Shared pieces of the capture engine's tests: a scratch folder, requests, waiting, checks.
 #pragma once
 
-#include "vfw/capture_engine.h"
+#include "vfw/engine/capture_engine.h"
 #include "vfw/support/capture_avi_probe.h"
 
 #include <chrono>

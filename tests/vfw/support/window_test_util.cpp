@@ -1,6 +1,6 @@
 #include "vfw/support/window_test_util.h"
 
-#include "vfw/video_feed.h"
+#include "vfw/drivers/video_feed.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,0 +1,30 @@
+// The driver's dialogs as forms: each asks and returns the choice, or nullopt for Cancel.
+// Internal to platform/vfw.
+#pragma once
+
+#include "vfw/engine/capture_engine.h"
+#include "vfw/drivers/source_controls.h"
+#include "vfw/drivers/video_feed.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimra::vfw {
+
+// Object names tests find the controls by: "frameSize" and "pixelFormat" (Format), "source"
+// and a slider per picture control named after it, e.g. "Brightness" (Source), "codec" and
+// "quality" (Compression).
+std::optional<VideoFormat> AskVideoFormat(const std::vector<VideoFormat>& offered,
+                                          const VideoFormat& current);
+struct SourceChoice {
+    std::string sourceId;
+    std::vector<SourceControl> controls; // of the chosen source, with the values set
+};
+std::optional<SourceChoice> AskVideoSource(const std::vector<SourceInfo>& sources,
+                                           const std::string& current);
+std::optional<VideoCodecChoice> AskCompression(const std::vector<CodecInfo>& codecs,
+                                               const VideoCodecChoice& current);
+void ShowDisplayDialog();
+
+} // namespace glimra::vfw

@@ -1,0 +1,310 @@
+#include "vfw/engine/avi_writer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+}
+
+namespace glimra::vfw::engine {
+
+CaptureError FileOpenError(int id, const std::string& path, int err) {
+    return {id, "Cannot create the capture file \"" + path + "\": " + std::strerror(err)};
+}
+
+int AviWriter::WriteOut(const iovec* parts, std::size_t count) {
+    // The bytes held back go first, in the same call.
+    std::vector<iovec>& all = parts_;
+    all.clear();
+    if (!held_.empty()) all.push_back({held_.data(), held_.size()});
+    all.insert(all.end(), parts, parts + count);
+    std::size_t at = 0;     // first part not written completely
+    std::size_t offset = 0; // bytes of that part written
+    while (at < all.size()) {
+        iovec batch[IOV_MAX];
+        int n = 0;
+        for (std::size_t i = at; i < all.size() && n < IOV_MAX; ++i, ++n) {
+            batch[n] = all[i];
+            if (i == at) {
+                batch[n].iov_base = static_cast<std::uint8_t*>(batch[n].iov_base) + offset;
+                batch[n].iov_len -= offset;
+            }
+        }
+        ssize_t w = ::writev(fd_, batch, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            lastErrno_ = errno;
+            return AVERROR(errno);
+        }
+        if (w == 0) {
+            lastErrno_ = ENOSPC;
+            return AVERROR(ENOSPC);
+        }
+        std::size_t done = std::size_t(w);
+        while (done > 0 && at < all.size()) {
+            std::size_t left = all[at].iov_len - offset;
+            if (done < left) {
+                offset += done;
+                done = 0;
+            } else {
+                done -= left;
+                ++at;
+                offset = 0;
+            }
+        }
+    }
+    held_.clear();
+    return 0;
+}
+
+int AviWriter::Advance(std::size_t bytes) {
+    pos_ += std::int64_t(bytes);
+    end_ = std::max(end_, pos_);
+    return int(bytes);
+}
+
+int AviWriter::FlushHeld() {
+    return held_.empty() ? 0 : WriteOut(nullptr, 0);
+}
+
+int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
+    auto* self = static_cast<AviWriter*>(opaque);
+    const RowGather* gather = self->gather_;
+    if (gather && buf == gather->standIn && std::size_t(size) == gather->size) {
+        if (int err = self->WriteOut(gather->rows.data(), gather->rows.size()); err < 0) return err;
+        return self->Advance(gather->size);
+    }
+    // The muxer writes a chunk's tag and size apiece just before its data: small writes are
+    // held back and go out with the next large one, in one system call.
+    constexpr std::size_t kHoldBytes = 4096;
+    if (std::size_t(size) + self->held_.size() <= kHoldBytes) {
+        self->held_.insert(self->held_.end(), buf, buf + size);
+        return self->Advance(std::size_t(size));
+    }
+    const iovec part{buf, std::size_t(size)};
+    if (int err = self->WriteOut(&part, 1); err < 0) return err;
+    return self->Advance(std::size_t(size));
+}
+
+std::int64_t AviWriter::SeekCb(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<AviWriter*>(opaque);
+    if (whence & AVSEEK_SIZE) return self->end_;
+    if (int err = self->FlushHeld(); err < 0) return err;
+    off_t r = ::lseek(self->fd_, offset, whence & ~AVSEEK_FORCE);
+    if (r < 0) {
+        self->lastErrno_ = errno;
+        return AVERROR(errno);
+    }
+    self->pos_ = r;
+    return r;
+}
+
+CaptureError AviWriter::WriteError() const {
+    int err = lastErrno_ ? lastErrno_ : EIO;
+    if (err == ENOSPC || err == EDQUOT)
+        return {IDS_CAP_NODISKSPACE, "The disk is full: writing the capture file \"" + path_ +
+                                         "\" failed: " + std::strerror(err)};
+    return {IDS_CAP_FILE_WRITE_ERROR,
+            "Cannot write the capture file \"" + path_ + "\": " + std::strerror(err)};
+}
+
+std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const VideoSpec& video,
+                                             const std::optional<PcmSpec>& audio, bool reuse,
+                                             CaptureError& error) {
+    std::unique_ptr<AviWriter> w(new AviWriter);
+    w->path_ = path;
+    w->audio_ = audio;
+    w->finished_ = true; // nothing to finish until the header is out
+    // Everything that can fail without touching the disk comes first.
+    w->encoder_ = VideoEncoder::Create(video, error);
+    if (!w->encoder_) return nullptr;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, "avi", nullptr) < 0 || !fmt) {
+        error = {IDS_CAP_AVI_INIT_ERROR, "The AVI writer is not available"};
+        return nullptr;
+    }
+    w->format_.reset(fmt);
+    w->videoStream_ = avformat_new_stream(fmt, nullptr);
+    w->videoStream_->time_base = w->encoder_->TimeBase();
+    w->videoStream_->avg_frame_rate = av_inv_q(w->encoder_->TimeBase());
+    w->encoder_->FillParameters(w->videoStream_->codecpar);
+    if (audio) {
+        if ((audio->bits != 8 && audio->bits != 16) || audio->channels < 1 || audio->channels > 8 ||
+            audio->rate < 1000 || audio->rate > 384000) {
+            error = {IDS_CAP_WAVE_OPEN_ERROR,
+                     "Unsupported audio format: " + std::to_string(audio->rate) + " Hz, " +
+                         std::to_string(audio->bits) + " bits, " + std::to_string(audio->channels) +
+                         " channels"};
+            return nullptr;
+        }
+        AVStream* st = avformat_new_stream(fmt, nullptr);
+        w->audioStream_ = st;
+        AVCodecParameters* par = st->codecpar;
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = audio->bits == 8 ? AV_CODEC_ID_PCM_U8 : AV_CODEC_ID_PCM_S16LE;
+        par->sample_rate = audio->rate;
+        av_channel_layout_default(&par->ch_layout, audio->channels);
+        par->bits_per_coded_sample = audio->bits;
+        par->block_align = audio->BlockAlign();
+        par->bit_rate = std::int64_t(audio->rate) * audio->BlockAlign() * 8;
+        st->time_base = {1, audio->rate};
+        w->audioPacket_.reset(av_packet_alloc());
+    }
+
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (reuse ? 0 : O_TRUNC);
+    w->fd_ = ::open(path.c_str(), flags, 0666);
+    if (w->fd_ < 0) {
+        error = FileOpenError(IDS_CAP_FILE_OPEN_ERROR, path, errno);
+        return nullptr;
+    }
+    constexpr int kBufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    w->io_ = avio_alloc_context(buffer, kBufferSize, 1, w.get(), nullptr, &WritePacketCb, &SeekCb);
+    w->io_->seekable = AVIO_SEEKABLE_NORMAL;
+    w->io_->direct = 1; // frames go to the file as they are, not through the buffer
+    fmt->pb = w->io_;
+    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "flipped_raw_rgb", "1", 0); // uncompressed rows are bottom-up DIB rows
+    int err = avformat_write_header(fmt, &opts);
+    av_dict_free(&opts);
+    if (err >= 0) avio_flush(w->io_);
+    if (err < 0 || w->io_->error < 0) {
+        error = w->lastErrno_
+                    ? w->WriteError()
+                    : CaptureError{IDS_CAP_AVI_INIT_ERROR, "Cannot start the AVI file \"" + path +
+                                                               "\": " + AvErrorText(err)};
+        w->CloseFile();
+        if (!existed) ::unlink(path.c_str()); // leave nothing behind that was not there
+        return nullptr;
+    }
+    w->finished_ = false;
+    return w;
+}
+
+AviWriter::~AviWriter() {
+    if (!finished_) {
+        CaptureError ignored;
+        Finish(ignored);
+    }
+    CloseFile();
+}
+
+void AviWriter::CloseFile() {
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (format_) format_->pb = nullptr;
+    if (fd_ >= 0) {
+        FlushHeld(); // what the muxer was told is written
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const RowGather* gather) {
+    if (failed_) return false;
+    pkt->stream_index = stream;
+    av_packet_rescale_ts(pkt, from, format_->streams[stream]->time_base);
+    gather_ = gather;
+    int err = av_write_frame(format_.get(), pkt);
+    gather_ = nullptr;
+    if (err < 0) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+VideoEncoder::PacketSink AviWriter::VideoSink(bool& writeFailed) {
+    return [this, &writeFailed](AVPacket* pkt, const RowGather* gather) {
+        if (tap_) tap_(*pkt, gather);
+        if (!WritePacket(pkt, videoStream_->index, encoder_->TimeBase(), gather)) {
+            writeFailed = true;
+            return false;
+        }
+        ++videoPackets_;
+        return true;
+    };
+}
+
+bool AviWriter::WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error) {
+    bool writeFailed = false;
+    if (encoder_->Encode(frame, slot, VideoSink(writeFailed), error)) return true;
+    if (writeFailed) error = WriteError();
+    return false;
+}
+
+bool AviWriter::WriteAudio(const std::uint8_t* data, std::size_t bytes, CaptureError& error) {
+    if (!audioStream_ || bytes == 0) return true;
+    AVPacket* pkt = audioPacket_.get();
+    if (av_new_packet(pkt, static_cast<int>(bytes)) < 0) {
+        error = {IDS_CAP_OUTOFMEM, "Out of memory for audio"};
+        return false;
+    }
+    std::memcpy(pkt->data, data, bytes);
+    const std::int64_t samples = std::int64_t(bytes) / audio_->BlockAlign();
+    pkt->pts = pkt->dts = audioSamples_;
+    pkt->duration = samples;
+    pkt->flags = AV_PKT_FLAG_KEY;
+    bool ok = WritePacket(pkt, audioStream_->index, audioStream_->time_base, nullptr);
+    av_packet_unref(pkt);
+    if (!ok) {
+        error = WriteError();
+        return false;
+    }
+    audioSamples_ += samples;
+    return true;
+}
+
+bool AviWriter::Finish(CaptureError& error) {
+    if (finished_) return true;
+    finished_ = true;
+    bool ok = true;
+    bool writeFailed = false;
+    if (!encoder_->Flush(VideoSink(writeFailed), error)) {
+        if (writeFailed) error = WriteError();
+        ok = false;
+    }
+    // The index and headers go in even after a failed write, so that what is in the file
+    // stays readable.
+    failed_ = false;
+    int err = av_write_trailer(format_.get());
+    avio_flush(io_);
+    if (int held = FlushHeld(); held < 0 && err >= 0) err = held;
+    if ((err < 0 || io_->error < 0) && ok) {
+        error = lastErrno_
+                    ? WriteError()
+                    : CaptureError{IDS_CAP_FILE_WRITE_ERROR, "Cannot finish the capture file \"" +
+                                                                 path_ + "\": " + AvErrorText(err)};
+        ok = false;
+    }
+    // A reused (preallocated) file is longer than what was written.
+    if (::ftruncate(fd_, end_) != 0 && ok) {
+        lastErrno_ = errno;
+        error = WriteError();
+        ok = false;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && ok) {
+        lastErrno_ = errno;
+        error = WriteError();
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace glimra::vfw::engine

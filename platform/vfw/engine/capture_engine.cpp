@@ -1,0 +1,91 @@
+#include "vfw/engine/capture_engine.h"
+
+#include "vfw/drivers/audio_source.h"
+#include "vfw/engine/avi_writer.h"
+#include "vfw/engine/engine_session.h"
+
+#include <algorithm>
+
+namespace glimra::vfw {
+
+using namespace engine;
+
+std::vector<CodecInfo> AvailableVideoCodecs() {
+    static const CodecInfo kCandidates[] = {
+        {"rawvideo", "Uncompressed frames (DIB)", false},
+        {"mjpeg", "Motion JPEG", true},
+        {"ffv1", "FFV1 (lossless)", false},
+        {"utvideo", "Ut Video (lossless)", false},
+        {"huffyuv", "HuffYUV (lossless)", false},
+        {"mpeg4", "MPEG-4 Part 2", true},
+        {"libx264", "H.264 (x264)", true},
+    };
+    const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
+    std::vector<CodecInfo> out;
+    for (const CodecInfo& c : kCandidates) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder.c_str());
+        if (!codec || !avi) continue;
+        if (avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) != 1) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureRequest& request,
+                                             CaptureCounters& counters, CaptureError& error) {
+    CaptureRequest req = request;
+    // Periods outside 1 ms .. 10 min are taken as the nearest bound: each slot without a frame
+    // is an empty chunk in the file, so a near-zero period would bloat it without end.
+    DWORD& period = req.setup.dwRequestMicroSecPerFrame;
+    if (period == 0) period = 66667;
+    period = std::clamp<DWORD>(period, 1000, 600'000'000);
+    std::optional<PcmSpec> pcm;
+    if (req.setup.fCaptureAudio) {
+        const WAVEFORMATEX& wf = req.audioFormat;
+        if (wf.wFormatTag != WAVE_FORMAT_PCM ||
+            (wf.wBitsPerSample != 8 && wf.wBitsPerSample != 16) || wf.nChannels < 1 ||
+            wf.nChannels > 8 || wf.nSamplesPerSec < 1000 || wf.nSamplesPerSec > 384000) {
+            error = {IDS_CAP_WAVE_OPEN_ERROR, "The audio format is not supported: tag " +
+                                                  std::to_string(wf.wFormatTag) + ", " +
+                                                  std::to_string(wf.nSamplesPerSec) + " Hz, " +
+                                                  std::to_string(wf.wBitsPerSample) + " bits, " +
+                                                  std::to_string(wf.nChannels) + " channels"};
+            return nullptr;
+        }
+        pcm = PcmSpec{int(wf.nSamplesPerSec), int(wf.nChannels), int(wf.wBitsPerSample)};
+    }
+    const VideoFormat format = feed.Format();
+    VideoSpec video;
+    video.width = format.width;
+    video.height = format.height;
+    video.sourceFormat = format.pixelFormat;
+    video.slot = av_make_q(int(req.setup.dwRequestMicroSecPerFrame), 1'000'000);
+    video.codec = req.codec;
+
+    // The audio device first: a capture that cannot record what was asked creates no file.
+    std::unique_ptr<AudioSource> audio;
+    if (pcm) {
+        audio = AudioSource::Open(req.audioSource, *pcm, error);
+        if (!audio) return nullptr;
+    }
+    std::unique_ptr<AviWriter> writer;
+    if (!req.path.empty()) {
+        writer = AviWriter::Create(req.path, video, pcm, req.preallocatedBytes > 0, error);
+        if (!writer) return nullptr;
+    } else {
+        // Without a file the codec is still checked, so a bad choice is reported the same way.
+        if (!VideoEncoder::Create(video, error)) return nullptr;
+    }
+    // Without a file the video tap still gets each frame, as DIB rows.
+    std::unique_ptr<VideoEncoder> dib;
+    if (!writer && req.taps.video) {
+        VideoSpec raw = video;
+        raw.codec = VideoCodecChoice{};
+        dib = VideoEncoder::Create(raw, error);
+        if (!dib) return nullptr;
+    }
+    return std::make_unique<Session>(std::make_shared<SessionCore>(
+        feed, req, counters, std::move(writer), std::move(audio), std::move(dib)));
+}
+
+} // namespace glimra::vfw

@@ -1,0 +1,266 @@
+#include "vfw/engine/engine_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace glimra::vfw::engine {
+
+namespace {
+
+std::int64_t NowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::int64_t kNoLimit = INT64_MAX;
+// How long a stopped capture waits for audio still on its way from the device.
+constexpr std::int64_t kAudioGraceMicros = 1'000'000;
+
+} // namespace
+
+SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
+                         std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
+                         std::unique_ptr<VideoEncoder> dibEncoder)
+    : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
+      audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)) {
+    periodUs_ = request.setup.dwRequestMicroSecPerFrame;
+    if (writer_ && request_.taps.video)
+        writer_->SetPacketTap(
+            [this](const AVPacket& packet, const RowGather* gather) { TapPacket(packet, gather); });
+    counters_->frames = 0;
+    counters_->dropped = 0;
+    counters_->waveSamples = 0;
+    counters_->elapsedMs = 0;
+    counters_->capturing = false;
+}
+
+SessionCore::~SessionCore() {
+    FinishUnstarted();
+}
+
+void SessionCore::FinishUnstarted() {
+    if (!finished_) Finish(false, 0);
+}
+
+Session::~Session() {
+    *alive_ = false;
+    core_->Stop();
+    if (runningHere_) {
+        // Destroyed from within the pump: the capture on the stack below ends and finishes
+        // the file, no longer touching what its owner is taking down.
+        core_->Detach();
+        return;
+    }
+    Join();
+    if (!started_) core_->FinishUnstarted();
+}
+
+void Session::RunHere(const std::function<bool()>& pump) {
+    if (started_) return;
+    started_ = true;
+    runningHere_ = true;
+    std::shared_ptr<SessionCore> core = core_;
+    std::shared_ptr<bool> alive = alive_;
+    core->MarkRunning();
+    core->Run(&pump);
+    if (*alive) runningHere_ = false;
+}
+
+void Session::RunOnThread() {
+    if (started_) return;
+    started_ = true;
+    core_->MarkRunning();
+    worker_ = std::thread([core = core_] { core->Run(nullptr); });
+}
+
+void Session::Join() {
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+void SessionCore::Report(CaptureError error) {
+    std::lock_guard lock(errorsMutex_);
+    errors_.push_back(std::move(error));
+}
+
+std::vector<CaptureError> SessionCore::TakeErrors() {
+    std::lock_guard lock(errorsMutex_);
+    return std::exchange(errors_, {});
+}
+
+void SessionCore::UpdateElapsed() {
+    counters_->elapsedMs = static_cast<DWORD>((NowMicros() - startMicros_) / 1000);
+}
+
+void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
+    const std::uint8_t* data = packet.data;
+    std::size_t size = packet.size > 0 ? std::size_t(packet.size) : 0;
+    if (gather) {
+        tapBuffer_.resize(gather->size);
+        std::size_t at = 0;
+        for (const iovec& row : gather->rows) {
+            const std::size_t n = std::min(row.iov_len, tapBuffer_.size() - at);
+            std::memcpy(tapBuffer_.data() + at, row.iov_base, n);
+            at += n;
+        }
+        data = tapBuffer_.data();
+        size = at;
+    }
+    const std::int64_t slot =
+        packet.pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, packet.pts);
+    request_.taps.video(data, size, static_cast<DWORD>(slot * periodUs_ / 1000),
+                        (packet.flags & AV_PKT_FLAG_KEY) != 0);
+}
+
+bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
+    CaptureError error;
+    if (writer_) {
+        if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
+    } else {
+        if (!dibEncoder_) return true;
+        const auto tap = [this](AVPacket* packet, const RowGather* gather) {
+            TapPacket(*packet, gather);
+            return true;
+        };
+        if (dibEncoder_->Encode(*frame.frame, slot, tap, error)) return true;
+    }
+    Report(std::move(error));
+    return false;
+}
+
+bool SessionCore::PumpAudio(std::int64_t upTo) {
+    if (!audio_) return true;
+    audio_->Take(audioBuffer_);
+    const int block = audio_->Format().BlockAlign();
+    std::int64_t have = std::int64_t(audioBuffer_.size()) / block;
+    std::int64_t n =
+        upTo >= 0 ? std::min(have, std::max<std::int64_t>(0, upTo - audioSamples_)) : have;
+    if (n <= 0) return true;
+    if (request_.taps.audio) request_.taps.audio(audioBuffer_.data(), std::size_t(n) * block);
+    if (writer_) {
+        CaptureError error;
+        if (!writer_->WriteAudio(audioBuffer_.data(), std::size_t(n) * block, error)) {
+            Report(std::move(error));
+            return false;
+        }
+    }
+    audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(n) * block);
+    audioSamples_ += n;
+    counters_->waveSamples = static_cast<DWORD>(audioSamples_);
+    return true;
+}
+
+void SessionCore::FinishAudio(std::int64_t videoSlots) {
+    if (!audio_) return;
+    const std::int64_t target = videoSlots * periodUs_ * audio_->Format().rate / 1'000'000;
+    const std::int64_t deadline = NowMicros() + kAudioGraceMicros;
+    while (PumpAudio(target) && audioSamples_ < target && NowMicros() < deadline &&
+           audio_->Failure().empty() && !abort_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void SessionCore::Finish(bool aborted, std::int64_t videoSlots) {
+    finished_ = true;
+    if (!aborted) FinishAudio(videoSlots);
+    audio_.reset();
+    if (writer_) {
+        CaptureError error;
+        if (!writer_->Finish(error)) Report(std::move(error));
+        writer_.reset();
+    }
+    const DWORD frames = counters_->frames, dropped = counters_->dropped;
+    const UINT limit = request_.setup.wPercentDropForError;
+    if (frames > 0 && std::uint64_t(dropped) * 100 > std::uint64_t(limit) * frames) {
+        const unsigned hundredths = unsigned(std::uint64_t(dropped) * 10000 / frames);
+        char pct[32];
+        std::snprintf(pct, sizeof pct, "%u.%02u%%", hundredths / 100, hundredths % 100);
+        Report({IDS_CAP_STAT_FRAMESDROPPED, "Dropped " + std::to_string(dropped) + " of " +
+                                                std::to_string(frames) + " frames (" + pct +
+                                                ") during capture."});
+    }
+}
+
+void SessionCore::Run(const std::function<bool()>* pump) {
+    running_ = true;
+    startMicros_ = NowMicros();
+    counters_->capturing = true;
+    const CAPTUREPARMS& setup = request_.setup;
+    std::int64_t limitSlots = kNoLimit;
+    std::int64_t limitMicros = kNoLimit;
+    if (setup.fLimitEnabled) {
+        limitMicros = std::int64_t(setup.wTimeLimit) * 1'000'000;
+        limitSlots = std::llround(double(limitMicros) / double(periodUs_));
+    }
+    // Inside the window's message the pump is offered a turn after each frame, and at least ten
+    // times a second when frames are slow or stop; it decides itself how often to run.
+    const auto pumpWait =
+        std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
+    std::int64_t last = -1;
+    if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
+    std::int64_t origin = -1;
+    std::int64_t next = 0; // the next slot of the file's timeline
+    bool aborted = false;
+    bool audioFailed = false;
+    for (;;) {
+        if (abort_) {
+            aborted = true;
+            break;
+        }
+        if (stop_ || next >= limitSlots) break;
+        if (pump && !(*pump)()) break;
+        // A source that stops delivering must not hold a time-limited capture forever.
+        if (limitMicros != kNoLimit &&
+            NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_)
+            break;
+        auto frame = feed_.WaitNewer(last, pump ? pumpWait : std::chrono::milliseconds(50));
+        UpdateElapsed();
+        if (!frame) {
+            if (std::string why = feed_.Failure(); !why.empty()) {
+                Report({IDS_CAP_DRIVER_ERROR, "The video source failed: " + why});
+                break;
+            }
+            continue;
+        }
+        last = frame->number;
+        if (origin < 0) {
+            origin = frame->sourceMicros;
+            if (audio_) audio_->Discard(); // audio starts with the first frame
+        }
+        // The slot the frame falls into by the source's clock, so that a frame handed over
+        // late is no drop; frames from a faster source that fall behind the timeline are
+        // skipped, slots no frame was taken for are dropped.
+        const std::int64_t due =
+            std::llround(double(frame->sourceMicros - origin) / double(periodUs_));
+        if (due < next - 1) continue;
+        const std::int64_t slot = std::max(due, next);
+        if (slot >= limitSlots) break;
+        if (!WriteFrame(*frame, slot)) {
+            aborted = true; // the file keeps what was written before the failure
+            break;
+        }
+        counters_->dropped = static_cast<DWORD>(counters_->dropped + (slot - next));
+        next = slot + 1;
+        counters_->frames = static_cast<DWORD>(next);
+        if (!PumpAudio(next * periodUs_ * (audio_ ? audio_->Format().rate : 0) / 1'000'000)) {
+            aborted = true;
+            break;
+        }
+        if (audio_ && !audioFailed) {
+            if (std::string why = audio_->Failure(); !why.empty()) {
+                audioFailed = true;
+                Report({IDS_CAP_AUDIO_DROP_ERROR, why});
+            }
+        }
+        if (request_.taps.yield && !request_.taps.yield()) break; // as Stop ends it
+    }
+    Finish(aborted, next);
+    UpdateElapsed();
+    counters_->capturing = false;
+    running_ = false;
+}
+
+} // namespace glimra::vfw::engine

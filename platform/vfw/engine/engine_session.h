@@ -1,0 +1,93 @@
+// The sequence capture behind CaptureSession. Internal to platform/vfw.
+#pragma once
+
+#include "vfw/drivers/audio_source.h"
+#include "vfw/engine/avi_writer.h"
+#include "vfw/engine/capture_engine.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace glimra::vfw::engine {
+
+// The capture itself. A capture running inside RunHere holds its own reference, so the session
+// may be destroyed from within the pump (the window going away) without pulling the capture
+// from under its feet: it then ends as Stop ends it and finishes the file on its way out.
+class SessionCore {
+  public:
+    SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
+                std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
+                std::unique_ptr<VideoEncoder> dibEncoder = nullptr);
+    ~SessionCore();
+
+    // Counts as running from the moment it is started, before its thread gets going.
+    void MarkRunning() {
+        running_ = true;
+        counters_->capturing = true;
+    }
+    void Run(const std::function<bool()>* pump);
+    void Stop() { stop_ = true; }
+    void Abort() { abort_ = true; }
+    bool Running() const { return running_; }
+    std::vector<CaptureError> TakeErrors();
+    // Finishes the file of a capture that never ran.
+    void FinishUnstarted();
+    // Its owner is gone: the counters it kept are no longer there.
+    void Detach() { counters_ = &ownCounters_; }
+
+  private:
+    bool WriteFrame(const SourceFrame& frame, std::int64_t slot);
+    // Hands a video packet to the video tap, gathering its rows when they are not in one piece.
+    void TapPacket(const AVPacket& packet, const RowGather* gather);
+    // Writes the audio that has arrived; with `upTo` >= 0 no more than that many samples in all.
+    bool PumpAudio(std::int64_t upTo);
+    void FinishAudio(std::int64_t videoSlots);
+    void Finish(bool aborted, std::int64_t videoSlots);
+    void Report(CaptureError error);
+    void UpdateElapsed();
+
+    VideoFeed& feed_;
+    CaptureRequest request_;
+    CaptureCounters* counters_;
+    CaptureCounters ownCounters_;
+    std::unique_ptr<AviWriter> writer_;
+    std::unique_ptr<AudioSource> audio_;
+    std::unique_ptr<VideoEncoder> dibEncoder_; // DIB rows for the video tap without a file
+    std::vector<std::uint8_t> tapBuffer_;      // a gathered packet for the video tap
+    std::int64_t periodUs_;
+    std::int64_t startMicros_ = 0;
+    std::int64_t audioSamples_ = 0;
+    std::vector<std::uint8_t> audioBuffer_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> abort_{false};
+    std::atomic<bool> running_{false};
+    bool finished_ = false;
+    std::mutex errorsMutex_;
+    std::vector<CaptureError> errors_;
+};
+
+class Session final : public CaptureSession {
+  public:
+    explicit Session(std::shared_ptr<SessionCore> core) : core_(std::move(core)) {}
+    ~Session() override;
+
+    void RunHere(const std::function<bool()>& pump) override;
+    void RunOnThread() override;
+    void Stop() override { core_->Stop(); }
+    void Abort() override { core_->Abort(); }
+    void Join() override;
+    bool Running() const override { return core_->Running(); }
+    std::vector<CaptureError> TakeErrors() override { return core_->TakeErrors(); }
+
+  private:
+    std::shared_ptr<SessionCore> core_;
+    bool started_ = false;
+    bool runningHere_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::thread worker_;
+};
+
+} // namespace glimra::vfw::engine

@@ -1,0 +1,53 @@
+#include "vfw/engine/frame_convert.h"
+
+namespace glimra::vfw {
+
+bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, int width, int height,
+                             std::uint8_t* data, int stride) {
+    context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height,
+                                        static_cast<AVPixelFormat>(frame.format), width, height, to,
+                                        SWS_POINT, nullptr, nullptr, nullptr));
+    if (!context_) return false;
+    std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    return true;
+}
+
+QImage FrameConverter::ToImage(const AVFrame& frame, QSize size) {
+    if (frame.width <= 0 || frame.height <= 0) return {};
+    if (size.isEmpty()) size = QSize(frame.width, frame.height);
+    QImage image(size, QImage::Format_RGB888);
+    if (image.isNull() || !Convert(frame, AV_PIX_FMT_RGB24, size.width(), size.height(),
+                                   image.bits(), static_cast<int>(image.bytesPerLine())))
+        return {};
+    return image;
+}
+
+BgrImage FrameConverter::ToBgr(const AVFrame& frame) {
+    BgrImage out;
+    if (frame.width <= 0 || frame.height <= 0) return out;
+    out.width = frame.width;
+    out.height = frame.height;
+    out.stride = (frame.width * 3 + 3) & ~3;
+    out.pixels.assign(static_cast<std::size_t>(out.stride) * out.height, 0);
+    if (!Convert(frame, AV_PIX_FMT_BGR24, frame.width, frame.height, out.pixels.data(), out.stride))
+        out.pixels.clear();
+    return out;
+}
+
+bool FrameConverter::ToDib(const AVFrame& frame, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (frame.width <= 0 || frame.height <= 0) return false;
+    const int stride = (frame.width * 3 + 3) & ~3;
+    out.assign(static_cast<std::size_t>(stride) * frame.height, 0);
+    // Written from the last row up: the first row of the frame lands at the end.
+    std::uint8_t* last = out.data() + static_cast<std::size_t>(stride) * (frame.height - 1);
+    if (!Convert(frame, AV_PIX_FMT_BGR24, frame.width, frame.height, last, -stride)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace glimra::vfw

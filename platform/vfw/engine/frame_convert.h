@@ -1,0 +1,38 @@
+// Source frames into the pixel layouts the window needs. Internal to platform/vfw.
+#pragma once
+
+#include "vfw/engine/ffmpeg_handles.h"
+#include "vfw/drivers/video_feed.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace glimra::vfw {
+
+// BGR24 rows, top-down, `stride` bytes each (padded to 4, as a DIB's rows are).
+struct BgrImage {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+class FrameConverter {
+  public:
+    // RGB888 at the frame's size, or scaled to `size` in the same pass; null when the frame
+    // cannot be converted.
+    QImage ToImage(const AVFrame& frame, QSize size = {});
+    BgrImage ToBgr(const AVFrame& frame); // empty pixels when it cannot be converted
+    // The frame as a DIB's pixel data: BGR24 rows, bottom row first, each padded to 4 bytes.
+    // False (and `out` empty) when it cannot be converted.
+    bool ToDib(const AVFrame& frame, std::vector<std::uint8_t>& out);
+
+  private:
+    bool Convert(const AVFrame& frame, AVPixelFormat to, int width, int height, std::uint8_t* data,
+                 int stride);
+    SwsPtr context_;
+};
+
+} // namespace glimra::vfw
