@@ -18,10 +18,6 @@ void RegisterDevices() {
     std::call_once(once, [] { avdevice_register_all(); });
 }
 
-// Small enough that the capture's audio keeps up with its frames, large enough that the reader
-// does not wake for every few samples.
-constexpr int kPulseFragmentMs = 20;
-
 AVSampleFormat SampleFormat(const PcmSpec& f) {
     return f.bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
 }
@@ -45,12 +41,6 @@ bool AudioSource::Setup(const char* inputFormat, const std::string& url, std::st
         av_dict_set_int(&opts, "sample_rate", format_.rate, 0);
         av_dict_set_int(&opts, "channels", format_.channels, 0);
     }
-    // The server's own fragment is two seconds: audio would come in lumps that far behind the
-    // video, and what had queued before the capture started would open it.
-    if (std::string(inputFormat) == "pulse")
-        av_dict_set_int(&opts, "fragment_size",
-                        std::int64_t(format_.rate) * format_.channels * 2 * kPulseFragmentMs / 1000,
-                        0);
     int err = avformat_open_input(&ctx, url.c_str(), ifmt, &opts);
     av_dict_free(&opts);
     if (err < 0) {

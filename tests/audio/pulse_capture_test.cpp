@@ -138,10 +138,12 @@ struct Lag {
     static inline double periodSeconds = 0;
     static inline int rate = 0;
     static inline std::int64_t frames = 0, samples = 0;
-    static inline double worst = 0;
+    static inline double worst = 0, afterASecond = 0, atTheEnd = 0;
     static LRESULT Video(HWND, VIDEOHDR*) {
         ++frames;
-        worst = std::max(worst, frames * periodSeconds - double(samples) / rate);
+        atTheEnd = frames * periodSeconds - double(samples) / rate;
+        if (frames * periodSeconds <= 1.0) afterASecond = atTheEnd;
+        worst = std::max(worst, atTheEnd);
         return TRUE;
     }
     static LRESULT Wave(HWND, WAVEHDR* h) {
@@ -170,9 +172,12 @@ TEST_F(PulseCapture, AMinuteOfCaptureKeepsTheAudioWithin40MsOfTheVideo) {
     EXPECT_NEAR(video.durationSeconds, 60.0, 60 * 0.05);
     EXPECT_EQ(a.Frames(), std::int64_t(s.dwCurrentWaveSamples));
     const double drift = a.Seconds() - video.durationSeconds;
-    std::printf("video %.3f s, audio %.3f s, drift %+.1f ms; audio behind the video by at most "
-                "%.1f ms while capturing\n",
-                video.durationSeconds, a.Seconds(), drift * 1000, Lag::worst * 1000);
+    // The lag's change from the first second to the last frame is how far the server's clock
+    // ran from the video's; the file's streams end together however it ran.
+    std::printf("video %.3f s, audio %.3f s, drift %+.1f ms; audio arriving behind the video: "
+                "%.1f ms after a second, %.1f ms at the last frame, at most %.1f ms\n",
+                video.durationSeconds, a.Seconds(), drift * 1000, Lag::afterASecond * 1000,
+                Lag::atTheEnd * 1000, Lag::worst * 1000);
     RecordProperty("drift_ms", std::to_string(drift * 1000));
     EXPECT_LE(std::abs(drift), 0.040);
     EXPECT_GT(glimra::audio_testing::Rms(a.samples[0]), 0.1);
