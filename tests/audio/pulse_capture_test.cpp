@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 
 using namespace glimra::vfw;
@@ -75,6 +76,10 @@ struct Format {
     DWORD rate;
     WORD bits;
 };
+
+void PrintTo(const Format& f, std::ostream* os) {
+    *os << f.rate << " Hz, " << f.bits << " bits, " << f.channels << " channel(s)";
+}
 
 class PulseFormats : public PulseCapture, public ::testing::WithParamInterface<Format> {};
 
