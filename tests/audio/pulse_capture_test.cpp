@@ -186,6 +186,8 @@ TEST_F(PulseCapture, AMinuteOfCaptureKeepsTheAudioWithin40MsOfTheVideo) {
     RecordProperty("drift_ms", std::to_string(drift * 1000));
     EXPECT_LE(std::abs(drift), 0.040);
     EXPECT_GT(glimra::audio_testing::Rms(a.samples[0]), 0.1);
+    EXPECT_NEAR(glimra::audio_testing::ToneFrequency(a.samples[0], a.rate), PulseServer::kSineHz,
+                PulseServer::kSineHz * 0.01);
 }
 
 } // namespace
