@@ -10,6 +10,8 @@ extern "C" {
 
 #include <linux/videodev2.h>
 
+#include <cmath>
+
 namespace fakecam::testing {
 
 namespace {
@@ -67,7 +69,14 @@ Picture ReadFrame(std::uint32_t fourcc, int width, int height, const std::vector
     double sum = 0;
     for (int i = 0; i < rows * width * 3; ++i)
         sum += bgr[static_cast<std::size_t>(i)];
-    p.meanLuma = sum / (rows * width * 3.0);
+    const double n = rows * width * 3.0;
+    p.meanLuma = sum / n;
+    double squares = 0;
+    for (int i = 0; i < rows * width * 3; ++i) {
+        const double d = bgr[static_cast<std::size_t>(i)] - p.meanLuma;
+        squares += d * d;
+    }
+    p.spread = std::sqrt(squares / n);
     return p;
 }
 
