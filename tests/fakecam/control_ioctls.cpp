@@ -16,6 +16,8 @@ bool Picture(std::uint32_t id) {
 
 const ControlInfo* Query(std::uint32_t id) {
     constexpr std::uint32_t next = V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
+    // Every control is a plain one: asking for compound ones alone finds none.
+    if ((id & next) == V4L2_CTRL_FLAG_NEXT_COMPOUND) return nullptr;
     if (id & next) return NextControl(id & ~next);
     return FindControl(id);
 }

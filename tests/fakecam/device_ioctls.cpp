@@ -50,7 +50,8 @@ int Subscribe(IoctlCall& call) {
     for (const auto& s : subs)
         if (s.type == sub.type && s.id == sub.id) return 0;
     subs.push_back({sub.type, sub.id, sub.flags});
-    if (sub.flags & V4L2_EVENT_SUB_FL_SEND_INITIAL) {
+    // A class control has no state to report.
+    if ((sub.flags & V4L2_EVENT_SUB_FL_SEND_INITIAL) && info->type != V4L2_CTRL_TYPE_CTRL_CLASS) {
         std::uint32_t changes = V4L2_EVENT_CTRL_CH_FLAGS;
         if (!(info->flags & V4L2_CTRL_FLAG_WRITE_ONLY)) changes |= V4L2_EVENT_CTRL_CH_VALUE;
         v4l2_event e = ControlEvent(*info, d.controls.Get(info->id), changes);
@@ -137,7 +138,8 @@ int DeviceIoctl(IoctlCall& call) {
         return QueryCap(call);
     case VIDIOC_G_PRIORITY: {
         std::lock_guard lock(call.device->state);
-        *static_cast<std::uint32_t*>(call.arg) = call.fh->priority;
+        // The device's priority: the highest any handle holds.
+        *static_cast<std::uint32_t*>(call.arg) = call.device->MaxPriority();
         return 0;
     }
     case VIDIOC_S_PRIORITY:

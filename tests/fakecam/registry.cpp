@@ -87,7 +87,8 @@ bool Present(const CameraConfig& config) {
     if (it == Devices().end()) return true;
     Device& d = *it->second;
     std::lock_guard stateLock(d.state);
-    return !d.unplugged || MonotonicNs() >= d.backAt;
+    // A camera configured anew is another camera, whatever became of the old one.
+    return !d.unplugged || MonotonicNs() >= d.backAt || (d.LiveHandles() == 0 && d.config.text != config.text);
 }
 
 std::vector<CameraConfig> PresentCameras() {
@@ -122,15 +123,16 @@ int OpenCamera(const CameraConfig& config, int flags) {
     bool stale = false;
     {
         std::lock_guard lock(d->state);
+        const bool reconfigured = d->LiveHandles() == 0 && d->config.text != config.text;
         if (d->unplugged) {
-            if (MonotonicNs() < d->backAt) {
+            if (MonotonicNs() < d->backAt && !reconfigured) {
                 errno = ENOENT;
                 return -1;
             }
             d->unplugged = false;
             stale = true;
         }
-        stale |= d->LiveHandles() == 0 && d->config.text != config.text;
+        stale |= reconfigured;
     }
     // Plugged in again, or configured anew while closed: the camera starts over.
     if (stale) {
