@@ -107,7 +107,8 @@ no_dialog
 xdotool mousemove --window "$wid" $((ox + 472)) $((oy + 52)) click 1
 dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Video Format$' | head -n1) ||
   fail "the Format dialog did not appear"
-# No window manager gives the dialog the focus: a click on its first box does.
+# No window manager gives the dialog the focus: a click on its first box does, once it is laid out.
+sleep 1
 eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D/')"
 xdotool mousemove $((DX + DWIDTH * 2 / 3)) $((DY + 18)) click 1
 sleep 0.5
@@ -116,12 +117,13 @@ sleep 0.3
 xdotool key Return
 sleep 0.3
 xdotool key Return
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   grep -A1 ' WM_CAP_DLG_VIDEOFORMAT ' "$work/trace.txt" | grep -q 'uiImageWidth=1280' && break
   sleep 0.1
 done
 grep -A1 ' WM_CAP_DLG_VIDEOFORMAT ' "$work/trace.txt" | grep 'WM_CAP_GET_STATUS' | tail -n1 | grep -q 'uiImageWidth=1280 uiImageHeight=720' ||
-  fail "the camera is not at 1280 x 720: $(grep -A1 ' WM_CAP_DLG_VIDEOFORMAT ' "$work/trace.txt")"
+  { import -window root "$shots/camera_format_failed.png"
+    fail "the camera is not at 1280 x 720: $(grep -A1 ' WM_CAP_DLG_VIDEOFORMAT ' "$work/trace.txt")"; }
 no_dialog
 
 # Time limit: SpinEdit3 in Panel2 (96,8) of panel 2 (424,8), at 8,24, 65 x 22; Enable at 8,56.
