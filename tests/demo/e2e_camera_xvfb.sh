@@ -47,6 +47,10 @@ export QT_QPA_PLATFORM=xcb
 unset GLIMRA_VIDEO_SOURCE # driver 0 finds the camera itself
 export GLIMRA_AUDIO_SOURCE="${GLIMRA_AUDIO_SOURCE:-tone}"
 fake_camera="$here/../../scripts/fake-camera"
+# A sanitized demo gets the camera library preloaded before its ASan runtime: let it start so.
+if ldd "$demo" | grep -q libasan; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+fi
 (cd "$work" && exec "$fake_camera" --format mjpeg --size 1280x720 --fps 30 --card "E2E Camera" -- "$demo") \
   >"$work/demo.log" 2>&1 &
 demo_pid=$!
