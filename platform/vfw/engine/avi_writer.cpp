@@ -258,15 +258,19 @@ bool AviWriter::GrowReserve() {
 
 bool AviWriter::KeepReadable(bool now) {
     const auto at = std::chrono::steady_clock::now();
-    if (!now && at - patched_ < std::chrono::milliseconds(500)) return true;
+    // Half a second by the clock or by the file's own timeline, whichever comes first: a
+    // capture held up and catching up must not run ahead of its header either.
+    const double slotSeconds = av_q2d(encoder_->TimeBase());
+    const bool dueBySlots =
+        slotSeconds > 0 && double(videoSlots_ - patchedSlots_) * slotSeconds >= 0.5;
+    if (!now && !dueBySlots && at - patched_ < std::chrono::milliseconds(500)) return true;
     patched_ = at;
+    patchedSlots_ = videoSlots_;
     avio_flush(io_);
     if (FlushHeld() < 0 || io_->error < 0) return false;
-    // The frames reach the disk before the header that counts them.
-    if (::fdatasync(file_.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        lastErrno_ = errno;
-        return false;
-    }
+    // Writing the frames back is started before the header that counts them; waiting for it
+    // here would hold up the capture.
+    ::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     std::vector<std::int64_t> lengths;
     for (const AviStreamLayout& stream : patch_->Layout().streams) {
         const std::int64_t bytes = audio_ ? audioSamples_ * audio_->BlockAlign() : 0;

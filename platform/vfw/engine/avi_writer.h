@@ -83,6 +83,7 @@ class AviWriter {
     UniqueFd file_{-1};
     std::unique_ptr<AviHeaderPatch> patch_;
     std::chrono::steady_clock::time_point patched_;
+    std::int64_t patchedSlots_ = 0; // the video slots the header counts
     UniqueFd reserve_{-1};          // an unnamed file beside the capture, holding its index's room
     std::int64_t reserved_ = 0;
     std::int64_t chunks_ = 0;       // chunks handed to the muxer
