@@ -241,7 +241,7 @@ void AviWriter::OpenReserve() {
 bool AviWriter::GrowReserve() {
     if (reserve_.get() < 0) return true;
     // An index entry of 16 bytes for each chunk, OpenDML's 8, and what the trailer rewrites.
-    constexpr std::int64_t kPerChunk = 24, kBase = 256 * 1024, kAhead = 512;
+    constexpr std::int64_t kPerChunk = 24, kBase = 64 * 1024, kAhead = 512;
     if (kBase + kPerChunk * chunks_ <= reserved_) return true;
     const std::int64_t want = kBase + kPerChunk * (chunks_ + kAhead);
     if (int err = ::posix_fallocate(reserve_.get(), 0, off_t(want)); err != 0) {
