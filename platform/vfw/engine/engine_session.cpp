@@ -139,6 +139,7 @@ bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
     } else if (writer_) {
         if (!frame.frame) return true; // cannot happen: only pass-through takes bare packets
         if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
+        writeFailed_ = true;
     } else {
         if (!dibEncoder_) return true;
         const auto tap = [this](AVPacket* packet, const RowGather* gather) {
@@ -163,6 +164,7 @@ bool SessionCore::PumpAudio(std::int64_t upTo) {
     if (writer_) {
         CaptureError error;
         if (!writer_->WriteAudio(audioBuffer_.data(), std::size_t(n) * block, error)) {
+            writeFailed_ = true;
             Report(std::move(error));
             return false;
         }
@@ -188,7 +190,12 @@ void SessionCore::Finish(bool aborted, std::int64_t videoSlots) {
     audio_.reset();
     if (writer_) {
         CaptureError error;
-        if (!writer_->Finish(error)) Report(std::move(error));
+        if (!writer_->Finish(error) && !writeFailed_) Report(std::move(error));
+        // Frames held back when the disk filled up never reached the file: count only those that did.
+        if (writeFailed_)
+            counters_->frames = static_cast<DWORD>(
+                std::min<std::int64_t>(counters_->frames, writer_->VideoSlots()));
+        counters_->dropped = std::min(counters_->dropped.load(), counters_->frames.load());
         writer_.reset();
     }
     const DWORD frames = counters_->frames, dropped = counters_->dropped;
