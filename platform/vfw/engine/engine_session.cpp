@@ -1,5 +1,7 @@
 #include "vfw/engine/engine_session.h"
 
+#include "vfw/engine/capture_rules.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -201,7 +203,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
-    std::int64_t origin = -1;
+    bool started = false;
+    std::int64_t origin = 0, arrivalOrigin = 0; // the first frame's times, source and arrival
     std::int64_t next = 0; // the next slot of the file's timeline
     bool aborted = false;
     bool audioFailed = false;
@@ -226,15 +229,16 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             continue;
         }
         last = frame->number;
-        if (origin < 0) {
+        if (!started) {
+            started = true;
             origin = frame->sourceMicros;
+            arrivalOrigin = frame->steadyMicros;
             if (audio_) audio_->Discard(); // audio starts with the first frame
         }
-        // The slot the frame falls into by the source's clock, so that a frame handed over
-        // late is no drop; frames from a faster source that fall behind the timeline are
-        // skipped, slots no frame was taken for are dropped.
-        const std::int64_t due =
-            std::llround(double(frame->sourceMicros - origin) / double(periodUs_));
+        // Frames from a faster source that fall behind the timeline are skipped, slots no
+        // frame was taken for are dropped.
+        const std::int64_t due = FrameSlot(frame->sourceMicros - origin,
+                                           frame->steadyMicros - arrivalOrigin, periodUs_);
         if (due < next - 1) continue;
         const std::int64_t slot = std::max(due, next);
         if (slot >= limitSlots) break;
