@@ -45,13 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(from, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
-    static HWND cap = [] {
-        HWND h = capCreateCaptureWindowA("capture", 0, 0, 0, 160, 120, 0, 0);
-        SendMessageA(h, WM_CAP_SET_CALLBACK_ERROR, 0, reinterpret_cast<LPARAM>(&OnError));
-        SendMessageA(h, WM_CAP_FILE_SET_CAPTURE_FILE, 0,
-                     reinterpret_cast<LPARAM>("C:\\capture.avi"));
-        return h;
-    }();
+    const HWND cap = capCreateCaptureWindowA("capture", 0, 0, 0, 160, 120, 0, 0);
+    SendMessageA(cap, WM_CAP_SET_CALLBACK_ERROR, 0, reinterpret_cast<LPARAM>(&OnError));
+    SendMessageA(cap, WM_CAP_FILE_SET_CAPTURE_FILE, 0, reinterpret_cast<LPARAM>("C:\\capture.avi"));
     gErrors = 0;
     const bool copied =
         SendMessageA(cap, WM_CAP_FILE_SAVEAS, 0, reinterpret_cast<LPARAM>("C:\\copy.avi"));
@@ -63,5 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (!exists) {
         std::abort();
     }
+    DestroyWindow(cap);
+    ProcessPendingMessages();
     return 0;
 }

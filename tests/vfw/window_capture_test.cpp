@@ -298,6 +298,9 @@ struct PeriodCase {
     DWORD requested; // what the setup asks for
     DWORD inEffect;  // the period the window holds it to
 };
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+    *os << c.requested << " us";
+}
 
 class ClockedCapture : public WindowCapture, public ::testing::WithParamInterface<PeriodCase> {};
 

@@ -140,7 +140,7 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
         return FALSE;
     }
     auto scripted = CurrentScriptedDriver();
-    connection_.emplace();
+    connection_ = Connection{}; // not emplace(): clang 14 cannot default-construct it in place
     connection_->scripted = scripted;
     if (scripted) {
         if (scripted->realFrames &&
