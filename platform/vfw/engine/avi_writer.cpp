@@ -2,6 +2,7 @@
 
 #include "vfw/files/avi_repair.h"
 #include "vfw/files/capture_file_open.h"
+#include "vfw/engine/capture_rules.h"
 
 #include <cerrno>
 #include <climits>
@@ -138,12 +139,8 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const Vide
     w->videoStream_->avg_frame_rate = av_inv_q(w->encoder_->TimeBase());
     w->encoder_->FillParameters(w->videoStream_->codecpar);
     if (audio) {
-        if ((audio->bits != 8 && audio->bits != 16) || audio->channels < 1 || audio->channels > 8 ||
-            audio->rate < 1000 || audio->rate > 384000) {
-            error = {IDS_CAP_WAVE_OPEN_ERROR,
-                     "Unsupported audio format: " + std::to_string(audio->rate) + " Hz, " +
-                         std::to_string(audio->bits) + " bits, " + std::to_string(audio->channels) +
-                         " channels"};
+        if (auto refused = CheckPcmSamples(audio->rate, audio->channels, audio->bits)) {
+            error = *refused;
             return nullptr;
         }
         AVStream* st = avformat_new_stream(fmt, nullptr);

@@ -1,5 +1,7 @@
 #include "vfw/engine/engine_session.h"
 
+#include "vfw/engine/capture_rules.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -129,7 +131,8 @@ void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
 std::int64_t SessionCore::SlotOf(const SourceFrame& frame, const SourceFrame& first) const {
     if (bySequence_ && frame.sequence >= 0 && first.sequence >= 0)
         return frame.sequence - first.sequence;
-    return std::llround(double(frame.sourceMicros - first.sourceMicros) / double(periodUs_));
+    return FrameSlot(frame.sourceMicros - first.sourceMicros, frame.steadyMicros - first.steadyMicros,
+                     periodUs_);
 }
 
 bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {

@@ -3,6 +3,7 @@
 
 #include "vfw/window/capture_input.h"
 #include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/engine/capture_rules.h"
 #include "vfw/drivers/failing_feed.h"
 #include "vfw/drivers/video_sources.h"
 #include "vfw/files/file_names.h"
@@ -54,7 +55,7 @@ AVRational CaptureWindow::OpeningRate(const std::string& sourceId, AVRational wa
 }
 
 AVRational CaptureWindow::CaptureRate() const {
-    AVRational rate{1'000'000, static_cast<int>(setup_.dwRequestMicroSecPerFrame)};
+    AVRational rate{1'000'000, static_cast<int>(FramePeriodInEffect(setup_.dwRequestMicroSecPerFrame))};
     av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
     return rate;
 }
