@@ -23,17 +23,17 @@ enum TCaptureEnd {
 
 /// The counts of a running capture, as the capture window's status reports them.
 struct TCaptureProgress {
-    std::uint32_t Frames = 0;    ///< frames captured so far
+    std::uint32_t Frames = 0;    ///< frames captured so far, dropped ones included
     std::uint32_t Dropped = 0;   ///< frames dropped so far
     std::uint32_t ElapsedMS = 0; ///< milliseconds since the capture started
 };
 
 /// What a capture left behind: read from the capture window's status as it ended.
 struct TCaptureResult {
-    TCaptureEnd How = ceStopped;
-    std::uint32_t Frames = 0;
-    std::uint32_t Dropped = 0;
-    std::uint32_t ElapsedMS = 0;
+    TCaptureEnd How = ceStopped;   ///< what ended it
+    std::uint32_t Frames = 0;      ///< frames captured, dropped ones included
+    std::uint32_t Dropped = 0;     ///< frames dropped
+    std::uint32_t ElapsedMS = 0;   ///< the capture's length in milliseconds
     std::uint32_t WaveSamples = 0; ///< audio samples captured (0 without `CaptureAudio`)
     /// The capture file as `SetDefaultFileName` named it when the capture started; empty for
     /// `SequenceNoFile`.
