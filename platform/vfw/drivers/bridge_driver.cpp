@@ -1,0 +1,103 @@
+#include "vfw/drivers/bridge_driver.h"
+
+#include <algorithm>
+
+namespace glimra::vfw {
+
+namespace {
+
+// A camera keeps the rate it delivers (the engine drops or skips to fit); the sources we
+// generate or grab ourselves run at the capture's rate.
+bool PacedAtCaptureRate(const std::string& sourceId) {
+    return sourceId == "testpattern" || sourceId == "screen";
+}
+
+std::unique_ptr<VideoFeed> OpenAt(const std::string& sourceId, VideoFormat want, AVRational rate,
+                                  std::string& error) {
+    if (PacedAtCaptureRate(sourceId)) want.frameRate = rate;
+    return OpenVideoFeed(sourceId, want, error);
+}
+
+} // namespace
+
+std::unique_ptr<BridgeDriver> BridgeDriver::Open(const DriverRequest& request,
+                                                 CaptureError& error) {
+    const std::string source = request.sourceId.empty() ? DefaultVideoSource() : request.sourceId;
+    std::string text;
+    auto feed = OpenAt(source, request.format, request.captureRate, text);
+    if (!feed) {
+        error = {IDS_CAP_VIDEO_OPEN_ERROR, text};
+        return nullptr;
+    }
+    return std::unique_ptr<BridgeDriver>(new BridgeDriver(std::move(feed), source));
+}
+
+bool BridgeDriver::ChangeSource(const std::string& sourceId, VideoFormat want, AVRational rate,
+                                CaptureError& error) {
+    const std::string next = sourceId.empty() ? sourceId_ : sourceId;
+    const VideoFormat previous = Format();
+    feed_.reset(); // a device opens once: close it before opening it anew
+    std::string text;
+    if (auto feed = OpenAt(next, want, rate, text)) {
+        feed_ = std::move(feed);
+        sourceId_ = next;
+        return true;
+    }
+    std::string again;
+    feed_ = OpenVideoFeed(sourceId_, previous, again); // null when it is gone too
+    error = {IDS_CAP_VIDEO_OPEN_ERROR, text};
+    return false;
+}
+
+VideoFormat BridgeDriver::Format() const {
+    if (feed_) last_ = feed_->Format();
+    return last_;
+}
+
+std::vector<VideoFormat> BridgeDriver::OfferedFormats() const {
+    return feed_ ? feed_->OfferedFormats() : std::vector<VideoFormat>{};
+}
+
+bool BridgeDriver::FollowsCaptureRate() const {
+    return PacedAtCaptureRate(sourceId_);
+}
+
+std::vector<SourceInfo> BridgeDriver::Sources() const {
+    return ListVideoSources();
+}
+
+bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate,
+                                     std::optional<std::string>& changedTo,
+                                     CaptureError& error) {
+    bool changed = false;
+    for (const SourceControl& c : choice.controls) {
+        const auto before = SourceControls(choice.sourceId);
+        const auto it = std::find_if(before.begin(), before.end(),
+                                     [&](const SourceControl& b) { return b.name == c.name; });
+        if (it != before.end() && it->value == c.value) continue;
+        std::string text;
+        if (!SetSourceControl(choice.sourceId, c.name, c.value, text)) {
+            error = {IDS_CAP_INFO, text};
+            return false;
+        }
+        changed = true;
+    }
+    if (choice.sourceId != sourceId_ ||
+        (changed && SourceControlsNeedReopen(choice.sourceId))) {
+        if (!ChangeSource(choice.sourceId, Format(), rate, error)) return false;
+        changedTo = choice.sourceId;
+    }
+    return true;
+}
+
+std::unique_ptr<CaptureSession> BridgeDriver::StartCapture(const CaptureRequest& request,
+                                                           CaptureCounters& counters,
+                                                           CaptureError& error) {
+    if (!feed_) {
+        error = {IDS_CAP_VIDEO_OPEN_ERROR, "The video source " + sourceId_ + " is not open."};
+        return nullptr;
+    }
+    return vfw::StartCapture(*feed_, request, counters, error);
+}
+
+} // namespace glimra::vfw
