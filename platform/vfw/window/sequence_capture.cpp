@@ -13,13 +13,6 @@ namespace glimra::vfw {
 SequenceCapture::SequenceCapture() : setup(DefaultCaptureParms()), audio(DefaultAudioFormat()) {}
 SequenceCapture::~SequenceCapture() = default;
 
-void SequenceCapture::ResetCounters(DWORD elapsedMs) {
-    counters.frames = 0;
-    counters.dropped = 0;
-    counters.waveSamples = 0;
-    counters.elapsedMs = elapsedMs;
-}
-
 AVRational SequenceCapture::Rate() const {
     AVRational rate{1'000'000, static_cast<int>(setup.dwRequestMicroSecPerFrame)};
     av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);

@@ -17,8 +17,6 @@ class SequenceCapture {
     SequenceCapture();
     ~SequenceCapture();
 
-    // The counters of a capture that starts, from nothing.
-    void ResetCounters(DWORD elapsedMs = 0);
     AVRational Rate() const;
     // A session (running, or ended and not yet finished) or an open single-frame file.
     bool HasSession() const { return session_ != nullptr; }

@@ -38,7 +38,7 @@ bool SameRate(AVRational have, AVRational want) {
 LRESULT CaptureWindow::Sequence(bool toFile) {
     if (!connection_.Connected() || Capturing() || capture_.singleFrame) return FALSE;
     if (!connection_.Feed()) { // a driver without frames in memory: a capture of no frames
-        capture_.ResetCounters(connection_.Driver().CaptureElapsedMs().value_or(0));
+        capture_.counters.Reset(connection_.Driver().CaptureElapsedMs().value_or(0));
         capture_.capturedOnce = true;
         return TRUE;
     }
@@ -128,7 +128,7 @@ LRESULT CaptureWindow::SingleFrameOpen() {
         return FALSE;
     }
     capture_.lastSingleFrame = -1;
-    capture_.ResetCounters();
+    capture_.counters.Reset();
     capture_.capturedOnce = true;
     return TRUE;
 }
