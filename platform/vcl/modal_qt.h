@@ -1,6 +1,8 @@
 // Announces modal windows to the test support (internal).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class TForm;
@@ -14,8 +16,14 @@ struct ModalInfo {
     bool messageDialog = false;
 };
 
-// Called by ShowModal once the form is shown, before its loop runs: the handler of
-// testing::OnModalShown, if any, then runs inside that loop. The returned token cancels the
+// Called once for each modal window, inside its loop, once it is shown (for tools that drive
+// or record the interface). `keep` holds whatever the observer needs until the loop ends.
+// An empty function removes it.
+using ModalObserver = std::function<void(const ModalInfo& info, std::shared_ptr<void>& keep)>;
+void OnModalShown(ModalObserver observer);
+
+// Called by ShowModal once the form is shown, before its loop runs: the observer, if any,
+// then runs inside that loop. The returned token cancels the
 // announcement when the loop ends first (destroy it when the loop is over).
 class ModalAnnouncement {
   public:

@@ -2,7 +2,7 @@
 #include "support/glimra_fixture.h"
 
 #include "control/about_box.h"
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 
 namespace glimra::test {
 namespace {

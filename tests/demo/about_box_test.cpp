@@ -83,7 +83,7 @@ TEST_P(AboutClose, ShowsTheBoxCentredWithFocusOnOk) {
     EXPECT_TRUE(shown.isModuleReference);
     EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
     EXPECT_FALSE(Form1->Glimra1->About());
-    EXPECT_TRUE(trace.Lines().empty()) << "the box involves no capture message";
+    EXPECT_TRUE(trace.Calls().empty()) << "the box involves no capture message";
     if (GetParam().freed) {
         EXPECT_EQ(Application->ComponentCount(), 1) << "the box is freed";
     } else {

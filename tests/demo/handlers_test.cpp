@@ -201,7 +201,7 @@ TEST_P(Handlers, SendTheirWritesInOrder) {
     trace.Clear();
     GetParam().act(*Form1);
     Settle();
-    EXPECT_EQ(trace.Lines(), GetParam().sent);
+    EXPECT_EQ(trace.Calls(), GetParam().sent);
     if (GetParam().check) GetParam().check(*Form1, trace);
     EXPECT_EQ(driverDialogs.size(), static_cast<std::size_t>(GetParam().driverDialogs));
     EXPECT_TRUE(modals.empty()) << "unexpected window: " << modals.front().caption;
@@ -217,7 +217,7 @@ TEST_F(DemoTest, ASecondClickActsAgain) {
     trace.Clear();
     ClickOn(*Form1->Button1);
     Settle();
-    EXPECT_EQ(trace.Lines(),
+    EXPECT_EQ(trace.Calls(),
               Join({{Line(WM_CAP_GRAB_FRAME, 0), Line(WM_CAP_EDIT_COPY, 0)}, kPreviewOn}));
     EXPECT_TRUE(Form1->Glimra1->GrabFrame());
     EXPECT_TRUE(Form1->Glimra1->EditCopy());
@@ -229,7 +229,7 @@ TEST_F(DemoTest, FormDestroyTakesTheCaptureChainDown) {
     trace.Clear();
     HWND capture = static_cast<HWND>(Form1->Glimra1->CapWindowHandle());
     Form1->FormDestroy(Form1);
-    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{Line(WM_CAP_SET_PREVIEW, 0),
+    EXPECT_EQ(trace.Calls(), (std::vector<std::string>{Line(WM_CAP_SET_PREVIEW, 0),
                                                        Line(WM_CAP_DRIVER_DISCONNECT, 0)}));
     EXPECT_FALSE(IsWindow(capture));
     EXPECT_EQ(Form1->Glimra1->CapWindowHandle(), 0);

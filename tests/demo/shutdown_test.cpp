@@ -54,7 +54,7 @@ TEST_F(DemoTest, ClosingTheWindowEndsTheProgramWithNoDialogAndNoHandler) {
     EXPECT_EQ(Application->ComponentCount(), 0);
     EXPECT_FALSE(IsWindow(capture));
     // The control goes still connected: at most its own disconnect, none of FormDestroy's writes.
-    for (const std::string& line : trace.Lines())
+    for (const std::string& line : trace.Calls())
         EXPECT_EQ(line, Line(WM_CAP_DRIVER_DISCONNECT, 0));
 }
 
@@ -104,7 +104,7 @@ TEST_F(DemoTest, DriverErrorDuringACaptureAsksAndYesEndsTheProgramCleanly) {
     // the handler finished, and only then did the loop end.
     EXPECT_TRUE(sequenceReturned);
     EXPECT_TRUE(quitPendingWhenItReturned);
-    std::vector<std::string> lines = trace.Lines();
+    std::vector<std::string> lines = trace.Calls();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
               (std::vector<std::string>{Line(WM_CAP_FILE_SET_CAPTURE_FILE, 0),

@@ -51,7 +51,7 @@ TEST_P(LoadSequence, SendsExactlyTheStoredChainBeforeTheWindowIsShown) {
         return shown ? "shown" : "hidden";
     };
     Load();
-    EXPECT_EQ(trace.Lines(), ExpectedLoad(GetParam().scaleMessages));
+    EXPECT_EQ(trace.Calls(), ExpectedLoad(GetParam().scaleMessages));
     for (const CapMessage& m : trace.Messages()) {
         EXPECT_EQ(m.note, "hidden") << CapMessageName(m.msg);
         EXPECT_EQ(m.hwnd, static_cast<HWND>(Form1->Glimra1->CapWindowHandle()))
@@ -76,7 +76,7 @@ TEST_P(LoadSequence, SendsExactlyTheStoredChainBeforeTheWindowIsShown) {
     trace.Clear();
     Form1->Show();
     Settle();
-    EXPECT_TRUE(trace.Lines().empty()) << "showing the window sent " << trace.Lines().size();
+    EXPECT_TRUE(trace.Calls().empty()) << "showing the window sent " << trace.Calls().size();
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageSizes, LoadSequence,

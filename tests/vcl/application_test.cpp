@@ -2,7 +2,7 @@
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 #include "vcl/support/watchdog.h"
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Message dialogs answered through their real buttons and keys.
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 
 #include <QImage>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // A stored form with every standard control, loaded, shown and photographed headless.
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 
 #include <QImage>
 #include <cstdio>

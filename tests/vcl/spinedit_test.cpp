@@ -2,7 +2,7 @@
 // real widget's keys and buttons.
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 
 #include <gmock/gmock.h>
 #include <memory>

@@ -1,7 +1,7 @@
 // Edits, check boxes and buttons through their widgets; stored values raise no events.
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 
 #include <gmock/gmock.h>
 #include <memory>

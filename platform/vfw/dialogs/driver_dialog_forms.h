@@ -17,10 +17,6 @@ namespace glimra::vfw {
 // "quality" (Compression).
 std::optional<VideoFormat> AskVideoFormat(const std::vector<VideoFormat>& offered,
                                           const VideoFormat& current);
-struct SourceChoice {
-    std::string sourceId;
-    std::vector<SourceControl> controls; // of the chosen source, with the values set
-};
 std::optional<SourceChoice> AskVideoSource(const std::vector<SourceInfo>& sources,
                                            const std::string& current);
 std::optional<VideoCodecChoice> AskCompression(const std::vector<CodecInfo>& codecs,

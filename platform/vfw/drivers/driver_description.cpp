@@ -1,17 +1,12 @@
-#include "vfw/drivers/driver_names.h"
+#include "vfw/drivers/driver_registry.h"
 #include "vfw/window/records.h"
-#include "vfw/drivers/scripted_state.h"
 
 BOOL capGetDriverDescriptionA(UINT index, char* name, int cbName, char* version, int cbVersion) {
     using namespace glimra::vfw;
-    if (index != 0) return FALSE;
-    std::string driverName = kBridgeDriverName, driverVersion = kBridgeDriverVersion;
-    if (auto scripted = CurrentScriptedDriver()) {
-        driverName = scripted->name;
-        driverVersion = scripted->version;
-    }
-    if (name && cbName > 0) CopyTextOut(driverName, name, static_cast<std::size_t>(cbName));
+    const auto driver = DriverAt(index);
+    if (!driver) return FALSE;
+    if (name && cbName > 0) CopyTextOut(driver->Name(), name, static_cast<std::size_t>(cbName));
     if (version && cbVersion > 0)
-        CopyTextOut(driverVersion, version, static_cast<std::size_t>(cbVersion));
+        CopyTextOut(driver->Version(), version, static_cast<std::size_t>(cbVersion));
     return TRUE;
 }

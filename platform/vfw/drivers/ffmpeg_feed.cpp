@@ -59,7 +59,7 @@ class FfmpegFeed final : public VideoFeed {
         ctx->interrupt_callback = {&FfmpegFeed::Interrupted, this};
         if (int r = avformat_open_input(&ctx, input.url.c_str(), format, options.Address());
             r < 0) {
-            error = "The video source " + input.label + " cannot be opened: " + AvError(r) + ".";
+            error = "The video source " + input.label + " cannot be opened: " + AvErrorText(r) + ".";
             return false;
         }
         input_.reset(ctx);
@@ -73,7 +73,7 @@ class FfmpegFeed final : public VideoFeed {
         decoder_.reset(avcodec_alloc_context3(codec));
         avcodec_parameters_to_context(decoder_.get(), ctx->streams[stream_]->codecpar);
         if (int r = avcodec_open2(decoder_.get(), codec, nullptr); r < 0) {
-            error = "The video source " + input.label + " cannot be decoded: " + AvError(r) + ".";
+            error = "The video source " + input.label + " cannot be decoded: " + AvErrorText(r) + ".";
             return false;
         }
         const AVCodecParameters* par = ctx->streams[stream_]->codecpar;
@@ -137,7 +137,7 @@ class FfmpegFeed final : public VideoFeed {
                 continue;
             }
             if (r < 0) {
-                if (!stop_) Fail(r == AVERROR_EOF ? "it ended" : AvError(r));
+                if (!stop_) Fail(r == AVERROR_EOF ? "it ended" : AvErrorText(r));
                 return;
             }
             if (packet->stream_index != stream_) {
@@ -152,7 +152,7 @@ class FfmpegFeed final : public VideoFeed {
             r = avcodec_send_packet(decoder_.get(), packet.get());
             av_packet_unref(packet.get());
             if (r < 0 && r != AVERROR(EAGAIN)) {
-                Fail("a frame cannot be decoded: " + AvError(r));
+                Fail("a frame cannot be decoded: " + AvErrorText(r));
                 return;
             }
             for (;;) {
@@ -160,7 +160,7 @@ class FfmpegFeed final : public VideoFeed {
                 r = avcodec_receive_frame(decoder_.get(), frame.get());
                 if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
                 if (r < 0) {
-                    Fail("a frame cannot be decoded: " + AvError(r));
+                    Fail("a frame cannot be decoded: " + AvErrorText(r));
                     return;
                 }
                 if (!Deliver(std::move(frame))) return;
@@ -268,7 +268,7 @@ class FfmpegFeed final : public VideoFeed {
     const bool pattern_;
     std::string label_;
     InputPtr input_;
-    CodecPtr decoder_;
+    CodecContextPtr decoder_;
     SwsPtr converter_;
     int stream_ = -1;
     AVRational timeBase_{1, 1'000'000}; // of the stream's timestamps

@@ -15,6 +15,12 @@ struct SourceControl {
     int defaultValue = 0;
 };
 
+// A source as the Source dialog chose it.
+struct SourceChoice {
+    std::string sourceId;
+    std::vector<SourceControl> controls; // of the chosen source, with the values set
+};
+
 // The source's controls with their current values (none for the screen).
 std::vector<SourceControl> SourceControls(const std::string& sourceId);
 // Sets one control. A camera takes it at once; the test pattern draws it from the next time

@@ -398,7 +398,7 @@ bool AviWriter::FinishAfterFailure(CaptureError& error) {
         error = {IDS_CAP_FILE_WRITE_ERROR, "Cannot finish the capture file \"" + path_ + "\": " + why};
         return false;
     }
-    (void)closed; // the write that failed was reported; a close failing after it adds nothing
+    (void)closed; // the write that failed was reported; an error on closing after it adds nothing
     return true;
 }
 

@@ -6,7 +6,7 @@
 
 #include "vfw/engine/avi_header_patch.h"
 #include "vfw/engine/capture_engine.h"
-#include "vfw/engine/engine_av.h"
+#include "vfw/engine/ffmpeg_handles.h"
 #include "vfw/engine/engine_video_encoder.h"
 #include "vfw/files/unique_fd.h"
 

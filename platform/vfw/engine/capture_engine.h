@@ -61,6 +61,15 @@ struct CaptureCounters {
     std::atomic<DWORD> waveSamples{0};  // dwCurrentWaveSamples
     std::atomic<DWORD> elapsedMs{0};    // dwCurrentTimeElapsedMS
     std::atomic<bool> capturing{false}; // fCapturingNow
+
+    // The counts of a capture that starts, from nothing (`elapsedMs` where a driver keeps
+    // its own clock).
+    void Reset(DWORD elapsed = 0) {
+        frames = 0;
+        dropped = 0;
+        waveSamples = 0;
+        elapsedMs = elapsed;
+    }
 };
 
 // One sequence capture from a feed into a file (or none). Every way it ends leaves a complete

@@ -44,10 +44,7 @@ SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, Capture
     if (writer_ && request_.taps.video)
         writer_->SetPacketTap(
             [this](const AVPacket& packet, const RowGather* gather) { TapPacket(packet, gather); });
-    counters_->frames = 0;
-    counters_->dropped = 0;
-    counters_->waveSamples = 0;
-    counters_->elapsedMs = 0;
+    counters_->Reset();
     counters_->capturing = false;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vfw/engine/capture_engine.h"
-#include "vfw/engine/engine_av.h"
+#include "vfw/engine/ffmpeg_handles.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-// One owner for each FFmpeg object. Internal to platform/vfw.
+// One owner for each FFmpeg object the capture window uses. Internal to platform/vfw.
 #pragma once
 
 #include <memory>
@@ -10,32 +10,43 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 namespace glimra::vfw {
 
-struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
+struct CodecContextDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFree {
+struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
-struct SwsFree {
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+// An opened input (device, lavfi graph or file).
+struct InputDeleter {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+// An output context whose AVIOContext is owned elsewhere.
+struct OutputDeleter {
+    void operator()(AVFormatContext* f) const { avformat_free_context(f); }
+};
 
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
 
 // An options dictionary freed with its owner.
 class Dictionary {
@@ -53,10 +64,15 @@ class Dictionary {
     AVDictionary* dict_ = nullptr;
 };
 
-inline std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+inline std::string AvErrorText(int err) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buf, sizeof buf);
+    return buf;
 }
+
+namespace engine {
+// Worker threads for conversion and encoding.
+int EngineThreads();
+} // namespace engine
 
 } // namespace glimra::vfw

@@ -26,7 +26,7 @@ class UniqueFd {
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
-    // Hands the descriptor over, so that a failing close is seen by the caller.
+    // Hands the descriptor over, so that an error from close is seen by the caller.
     int Release() { return std::exchange(fd_, -1); }
 
   private:

@@ -1,28 +1,14 @@
 // Connecting the driver, its answers, the video format, and the preview.
 #include "vfw/window/capture_window.h"
 
-#include "vfw/window/capture_input.h"
-#include "vfw/drivers/driver_names.h"
 #include "vfw/engine/capture_rules.h"
-#include "vfw/engine/frame_convert.h"
-#include "vfw/window/preview_widget.h"
 #include "vfw/window/records.h"
-#include "vfw/drivers/scripted_state.h"
-
-#include <QTimer>
 
 #include <algorithm>
 
 namespace glimra::vfw {
 
 namespace {
-
-VideoFormat ScriptedFormat(const ScriptedDriver& driver) {
-    VideoFormat f;
-    f.width = static_cast<int>(driver.imageWidth);
-    f.height = static_cast<int>(driver.imageHeight);
-    return f;
-}
 
 constexpr DWORD FourCC(char a, char b, char c, char d) {
     return static_cast<DWORD>(static_cast<unsigned char>(a)) |
@@ -77,128 +63,78 @@ std::optional<AVPixelFormat> PixelFormatFor(const BITMAPINFOHEADER& h) {
 
 } // namespace
 
-VideoFormat CaptureWindow::CurrentFormat() const {
-    if (!connection_) return wantFormat_;
-    if (connection_->feed) return connection_->feed->Format();
-    return connection_->scripted ? ScriptedFormat(*connection_->scripted) : wantFormat_;
+void CaptureWindow::FeedChanged() {
+    connection_.FeedChanged();
+    preview_.Forget();
+    frames_.Forget();
 }
 
-bool CaptureWindow::HasFrames() const {
-    return connection_ && connection_->feed;
-}
-
-bool CaptureWindow::OpenFeed(const std::string& sourceId, VideoFormat want, int errorId) {
-    want.frameRate = OpeningRate(sourceId, want.frameRate, false);
-    std::string error;
-    auto feed = OpenVideoFeed(sourceId, want, error);
-    if (!feed) {
-        ReportError(errorId, error);
+bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want, bool forCapture) {
+    if (!connection_.Connected()) return false;
+    CaptureError error{};
+    const bool changed =
+        connection_.Driver().ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
+    FeedChanged();
+    if (!changed) {
+        ReportError(error.id, error.text);
         return false;
     }
-    connection_->feed = std::move(feed);
-    connection_->sourceId = sourceId;
-    connection_->failureReported = false;
-    shownNumber_ = -1;
-    frameBuffer_.reset();
+    connection_.wantFormat_ = connection_.Format();
     return true;
-}
-
-bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want,
-                                 bool atCaptureRate) {
-    if (!connection_) return false;
-    if (!connection_->feed) { // a scripted driver without frames takes any size
-        connection_->scripted->imageWidth = static_cast<UINT>(want.width);
-        connection_->scripted->imageHeight = static_cast<UINT>(want.height);
-        return true;
-    }
-    const std::string previousSource = connection_->sourceId;
-    const VideoFormat previous = connection_->feed->Format();
-    connection_->feed.reset(); // a device opens once: close it before opening it anew
-    want.frameRate = OpeningRate(sourceId, want.frameRate, atCaptureRate);
-    std::string error;
-    if (auto feed = OpenVideoFeed(sourceId, want, error)) {
-        connection_->feed = std::move(feed);
-        connection_->sourceId = sourceId;
-        connection_->failureReported = false;
-        wantFormat_ = connection_->feed->Format();
-        shownNumber_ = -1;
-        frameBuffer_.reset();
-        return true;
-    }
-    std::string again;
-    if (auto feed = OpenVideoFeed(previousSource, previous, again))
-        connection_->feed = std::move(feed);
-    shownNumber_ = -1;
-    frameBuffer_.reset();
-    ReportError(IDS_CAP_VIDEO_OPEN_ERROR, error);
-    return false;
 }
 
 LRESULT CaptureWindow::Connect(WPARAM index) {
     if (Capturing()) return FALSE;
-    if (connection_) Disconnect();
-    if (index != 0) {
-        ReportError(IDS_CAP_VIDEO_OPEN_ERROR,
-                    "There is no capture driver " + std::to_string(index) +
-                        ": this system has driver 0 only, the bridge to its video sources.");
+    if (connection_.Connected()) Disconnect();
+    CaptureError error{};
+    if (!connection_.Connect(index, capture_.Rate(), error)) {
+        ReportError(error.id, error.text);
         return FALSE;
     }
-    auto scripted = CurrentScriptedDriver();
-    connection_ = Connection{}; // not emplace(): clang 14 cannot default-construct it in place
-    connection_->scripted = scripted;
-    if (scripted) {
-        if (scripted->realFrames &&
-            !OpenFeed("testpattern", ScriptedFormat(*scripted), IDS_CAP_VIDEO_OPEN_ERROR)) {
-            connection_.reset();
-            return FALSE;
-        }
-    } else {
-        const std::string source = chosenSource_.empty() ? DefaultVideoSource() : chosenSource_;
-        if (!OpenFeed(source, wantFormat_, IDS_CAP_VIDEO_OPEN_ERROR)) {
-            connection_.reset();
-            return FALSE;
-        }
-    }
-    preview_ = overlay_ = false;
+    lifecycle_.Apply(WindowEvent::Connect);
+    FeedChanged();
+    preview_.preview = preview_.overlay = false;
     StartTimer();
     return TRUE;
 }
 
 LRESULT CaptureWindow::Disconnect() {
-    if (!connection_) return FALSE;
-    if (runningHere_) { // the capture's message disconnects once the capture has ended
-        session_->Stop();
-        pendingDisconnect_ = true;
+    if (!connection_.Connected()) return FALSE;
+    if (lifecycle_.CaptureHere()) { // the capture's message disconnects once it has ended
+        capture_.StopSession();
+        lifecycle_.Apply(WindowEvent::Disconnect);
         return TRUE;
     }
-    if (session_) {
-        session_->Stop();
-        FinishCapture();
+    if (capture_.HasSession()) {
+        capture_.StopSession();
+        FinishCapture(); // its callbacks may have disconnected already
     }
-    singleFrame_.reset();
-    if (timer_) timer_->stop();
-    connection_.reset();
-    preview_ = overlay_ = false;
-    frameBuffer_.reset();
-    shownNumber_ = -1;
-    if (widget_) widget_->SetImage(QImage());
+    DropDriver();
     return TRUE;
 }
 
+void CaptureWindow::DropDriver() {
+    capture_.singleFrame.reset();
+    preview_.StopTimer();
+    connection_.Disconnect();
+    lifecycle_.Apply(WindowEvent::Disconnect);
+    preview_.preview = preview_.overlay = false;
+    frames_.Forget();
+    preview_.Clear();
+}
+
 LRESULT CaptureWindow::GetDriverText(UINT msg, WPARAM size, LPARAM buffer) {
-    if (!connection_ || !buffer || size == 0) return FALSE;
-    std::string text = msg == WM_CAP_DRIVER_GET_NAME ? kBridgeDriverName : kBridgeDriverVersion;
-    if (connection_->scripted)
-        text = msg == WM_CAP_DRIVER_GET_NAME ? connection_->scripted->name
-                                             : connection_->scripted->version;
+    if (!connection_.Connected() || !buffer || size == 0) return FALSE;
+    const auto driver = connection_.Answering();
+    const std::string text = msg == WM_CAP_DRIVER_GET_NAME ? driver->Name() : driver->Version();
     return CopyTextOut(text, reinterpret_cast<char*>(buffer), size) ? TRUE : FALSE;
 }
 
 LRESULT CaptureWindow::GetDriverCaps(WPARAM size, LPARAM buffer) {
-    if (!connection_ || !buffer || size < sizeof(CAPDRIVERCAPS)) return FALSE;
+    if (!connection_.Connected() || !buffer || size < sizeof(CAPDRIVERCAPS)) return FALSE;
     CAPDRIVERCAPS caps{};
     caps.wDeviceIndex = 0;
-    caps.fHasOverlay = connection_->scripted && connection_->scripted->overlayInUse;
+    caps.fHasOverlay = connection_.Driver().OverlayInUse();
     caps.fHasDlgVideoSource = TRUE;
     caps.fHasDlgVideoFormat = TRUE;
     caps.fHasDlgVideoDisplay = caps.fHasOverlay;
@@ -209,16 +145,17 @@ LRESULT CaptureWindow::GetDriverCaps(WPARAM size, LPARAM buffer) {
 }
 
 LRESULT CaptureWindow::GetVideoFormat(WPARAM size, LPARAM buffer) {
-    if (!connection_) return 0;
+    if (!connection_.Connected()) return 0;
     if (!buffer) return sizeof(BITMAPINFOHEADER); // the size the sender needs
     if (size < sizeof(BITMAPINFOHEADER)) return FALSE;
-    const BITMAPINFOHEADER header = HeaderFor(CurrentFormat());
+    const BITMAPINFOHEADER header = HeaderFor(connection_.Format());
     CopyOut(&header, sizeof header, reinterpret_cast<void*>(buffer), size);
     return sizeof header;
 }
 
 LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
-    if (!connection_ || !buffer || size < sizeof(BITMAPINFOHEADER) || Capturing()) return FALSE;
+    if (!connection_.Connected() || !buffer || size < sizeof(BITMAPINFOHEADER) || Capturing())
+        return FALSE;
     BITMAPINFOHEADER header;
     CopyIn(&header, sizeof header, reinterpret_cast<const void*>(buffer), size);
     int width = 0, height = 0;
@@ -234,13 +171,12 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
                         ", is not one the driver delivers.");
         return FALSE;
     }
-    VideoFormat want = CurrentFormat();
+    VideoFormat want = connection_.Format();
     want.width = width;
     want.height = height;
     want.pixelFormat = *pixelFormat;
-    if (!ChangeSource(connection_->feed ? connection_->sourceId : std::string(), want))
-        return FALSE;
-    const VideoFormat now = CurrentFormat();
+    if (!ChangeSource(std::string(), want)) return FALSE;
+    const VideoFormat now = connection_.Format();
     return now.width == want.width && now.height == want.height &&
                    now.pixelFormat == want.pixelFormat
                ? TRUE
@@ -248,86 +184,69 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
 }
 
 LRESULT CaptureWindow::SetPreview(bool on) {
-    if (!connection_) return FALSE;
-    preview_ = on;
+    if (!connection_.Connected()) return FALSE;
+    preview_.preview = on;
     if (on) {
-        overlay_ = false;
-        shownNumber_ = -1;
+        preview_.overlay = false;
+        preview_.Forget();
     }
     return TRUE;
 }
 
 LRESULT CaptureWindow::SetOverlay(bool on) {
-    if (!connection_) return FALSE;
-    const bool hasOverlay = connection_->scripted && connection_->scripted->overlayInUse;
-    if (on && !hasOverlay) return FALSE; // no source of this system overlays
-    overlay_ = on;
-    if (on) preview_ = false;
+    if (!connection_.Connected()) return FALSE;
+    if (on && !connection_.Driver().OverlayInUse()) return FALSE; // the device has no overlay
+    preview_.overlay = on;
+    if (on) preview_.preview = false;
     return TRUE;
 }
 
 LRESULT CaptureWindow::SetPreviewRate(WPARAM ms) {
-    if (!connection_) return FALSE;
-    previewMs_ = static_cast<UINT>(std::clamp<WPARAM>(ms, 1, 60000));
+    if (!connection_.Connected()) return FALSE;
+    preview_.rateMs = static_cast<UINT>(std::clamp<WPARAM>(ms, 1, 60000));
     StartTimer();
     return TRUE;
 }
 
 void CaptureWindow::StartTimer() {
-    if (!timer_) {
-        timer_ = std::make_unique<QTimer>();
-        QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
-    }
-    timer_->start(static_cast<int>(previewMs_));
+    preview_.StartTimer([this] { Tick(); });
 }
 
 void CaptureWindow::Tick() {
-    ++depth_;
-    const bool outer = !ticking_;
-    ticking_ = true;
-    TickNow();
-    if (--depth_ == 0 && destroyed_) {
-        delete this; // still ticking: the timer goes later
-        return;
-    }
-    if (outer) ticking_ = false;
-}
-
-void CaptureWindow::TickNow() {
-    if (session_) {
-        if (inputFilter_ && inputFilter_->AbortRequested()) session_->Stop();
-        if (!session_->Running())
-            FinishCapture();
-        else {
-            DeliverCaptureErrors();
-            UpdateProgress();
+    const bool outer = !preview_.Ticking();
+    preview_.Ticking(true);
+    const bool ended = Handle([this] {
+        if (capture_.HasSession()) {
+            if (capture_.AbortRequested()) capture_.StopSession();
+            if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) {
+                FinishCapture();
+            } else if (capture_.SessionRunning()) {
+                DeliverCaptureErrors();
+                UpdateProgress();
+            }
+            if (lifecycle_.Destroyed()) return true;
         }
-    }
-    if (!connection_ || !connection_->feed) return;
-    // While a capture runs, the capture reports its source's failure itself.
-    if (!connection_->failureReported && !session_) {
-        const std::string failure = connection_->feed->Failure();
-        if (!failure.empty()) {
-            connection_->failureReported = true;
-            ReportError(IDS_CAP_DRIVER_ERROR, failure);
-            return;
+        // While a capture runs, the capture reports its source's failure itself.
+        if (const auto failure =
+                capture_.HasSession() ? std::nullopt : connection_.NewFailure()) {
+            ReportError(IDS_CAP_DRIVER_ERROR, *failure);
+            return lifecycle_.Destroyed();
         }
-    }
-    if (!preview_ || !connection_) return;
-    if (auto latest = connection_->feed->Latest(); latest && latest->number != shownNumber_) {
-        ShowFrame(*latest);
-        CallFrameCallback(*latest);
-    }
+        VideoFeed* feed = connection_.Feed();
+        if (!preview_.preview || !feed) return false;
+        if (auto latest = feed->Latest(); latest && !preview_.Shown(*latest)) {
+            ShowFrame(*latest);
+            CallFrameCallback(*latest);
+        }
+        return lifecycle_.Destroyed();
+    });
+    if (ended) return; // the object may be gone: touch nothing
+    if (outer) preview_.Ticking(false);
 }
 
 void CaptureWindow::ShowFrame(const SourceFrame& frame) {
-    shownNumber_ = frame.number;
-    frameBuffer_ = frame;
-    if (!widget_) return;
-    // Scaled to the window in the conversion itself: a large frame is never converted whole
-    // only to be shrunk when painted.
-    const QSize target = scale_ ? widget_->size() : QSize();
-    widget_->SetImage(previewConverter_->ToImage(*frame.frame, target));
+    preview_.Show(frame);
+    frames_.Keep(frame);
 }
 
 } // namespace glimra::vfw

@@ -2,7 +2,6 @@
 #include "vfw/window/capture_window.h"
 
 #include "vfw/engine/capture_rules.h"
-#include "vfw/files/file_names.h"
 #include "vfw/window/records.h"
 
 #include <cstdlib>
@@ -25,65 +24,58 @@ bool AudioHardwarePresent() {
 
 LRESULT CaptureWindow::GetSequenceSetup(WPARAM size, LPARAM buffer) {
     if (!buffer || size == 0) return FALSE;
-    CopyOut(&setup_, sizeof setup_, reinterpret_cast<void*>(buffer), size);
+    CopyOut(&capture_.setup, sizeof capture_.setup, reinterpret_cast<void*>(buffer), size);
     return TRUE;
 }
 
 LRESULT CaptureWindow::SetSequenceSetup(WPARAM size, LPARAM buffer) {
     if (!buffer || size == 0 || Capturing()) return FALSE;
-    CAPTUREPARMS next = setup_; // fields past the sender's size keep their values
+    CAPTUREPARMS next = capture_.setup; // fields past the sender's size keep their values
     CopyIn(&next, sizeof next, reinterpret_cast<const void*>(buffer), size);
     if (!SetupAccepted(next)) return FALSE;
-    setup_ = next;
+    capture_.setup = next;
     return TRUE;
 }
 
 CAPSTATUS CaptureWindow::CurrentStatus() const {
     CAPSTATUS s{};
-    const VideoFormat format = CurrentFormat();
+    const VideoFormat format = connection_.Format();
     s.uiImageWidth = static_cast<UINT>(format.width);
     s.uiImageHeight = static_cast<UINT>(format.height);
-    s.fLiveWindow = preview_;
+    s.fLiveWindow = preview_.preview;
     s.fOverlayWindow =
-        connection_ && connection_->scripted ? connection_->scripted->overlayInUse : overlay_;
-    s.fScale = scale_;
-    s.ptScroll = scroll_;
-    s.fUsingDefaultPalette = palette_.empty();
+        (connection_.Connected() && connection_.Driver().OverlayInUse()) || preview_.overlay;
+    s.fScale = preview_.scale;
+    s.ptScroll = preview_.scroll;
+    s.fUsingDefaultPalette = frames_.palette.empty();
     s.fAudioHardware = AudioHardwarePresent();
-    std::error_code ec;
-    s.fCapFileExists = std::filesystem::is_regular_file(MapFileName(captureFile_), ec) &&
-                       std::filesystem::file_size(MapFileName(captureFile_), ec) > 0;
-    s.dwCurrentVideoFrame = counters_.frames;
-    s.dwCurrentVideoFramesDropped = counters_.dropped;
-    s.dwCurrentWaveSamples = counters_.waveSamples;
-    s.dwCurrentTimeElapsedMS = counters_.elapsedMs;
-    s.hPalCurrent = palette_.empty() ? 0 : static_cast<HPALETTE>(hwnd_);
-    s.fCapturingNow = counters_.capturing || (session_ && session_->Running());
-    s.dwReturn = lastError_;
-    s.wNumVideoAllocated = capturedOnce_ ? setup_.wNumVideoRequested : 0;
-    s.wNumAudioAllocated = capturedOnce_ && setup_.fCaptureAudio ? setup_.wNumAudioRequested : 0;
+    s.fCapFileExists = file_.Exists();
+    const CaptureCounters& counters = capture_.counters;
+    s.dwCurrentVideoFrame = counters.frames;
+    s.dwCurrentVideoFramesDropped = counters.dropped;
+    s.dwCurrentWaveSamples = counters.waveSamples;
+    s.dwCurrentTimeElapsedMS = counters.elapsedMs;
+    s.hPalCurrent = frames_.palette.empty() ? 0 : static_cast<HPALETTE>(hwnd_);
+    s.fCapturingNow = capture_.FCapturingNow();
+    s.dwReturn = callbacks_.LastError();
+    const CAPTUREPARMS& setup = capture_.setup;
+    s.wNumVideoAllocated = capture_.capturedOnce ? setup.wNumVideoRequested : 0;
+    s.wNumAudioAllocated =
+        capture_.capturedOnce && setup.fCaptureAudio ? setup.wNumAudioRequested : 0;
     return s;
 }
 
 LRESULT CaptureWindow::GetStatus(WPARAM size, LPARAM buffer) {
-    if (!connection_ || !buffer || size < sizeof(CAPSTATUS)) return FALSE;
+    if (!connection_.Connected() || !buffer || size < sizeof(CAPSTATUS)) return FALSE;
     const CAPSTATUS status = CurrentStatus();
     CopyOut(&status, sizeof status, reinterpret_cast<void*>(buffer), size);
     return TRUE;
 }
 
 LRESULT CaptureWindow::GetAudioFormat(WPARAM size, LPARAM buffer) {
-    WAVEFORMATEX format = audio_;
-    if (connection_ && connection_->scripted) {
-        const PCMWAVEFORMAT& p = connection_->scripted->audio;
-        format = {p.wf.wFormatTag,
-                  p.wf.nChannels,
-                  p.wf.nSamplesPerSec,
-                  p.wf.nAvgBytesPerSec,
-                  p.wf.nBlockAlign,
-                  p.wBitsPerSample,
-                  0};
-    }
+    WAVEFORMATEX format = capture_.audio;
+    if (connection_.Connected())
+        if (const auto own = connection_.Driver().AudioFormat()) format = *own;
     if (!buffer) return sizeof(WAVEFORMATEX); // the size the sender needs
     if (size < sizeof(PCMWAVEFORMAT)) return FALSE;
     return static_cast<LRESULT>(
@@ -97,19 +89,15 @@ LRESULT CaptureWindow::SetAudioFormat(WPARAM size, LPARAM buffer) {
     if (size < sizeof(PCMWAVEFORMAT) && format.nChannels) // a WAVEFORMAT: bits from the block
         format.wBitsPerSample = static_cast<WORD>(format.nBlockAlign * 8 / format.nChannels);
     if (size < sizeof(WAVEFORMATEX)) format.cbSize = 0;
-    if (connection_ && connection_->scripted) {
-        if (!connection_->scripted->acceptsAudioFormat) return FALSE;
-        connection_->scripted->audio = {{format.wFormatTag, format.nChannels, format.nSamplesPerSec,
-                                         format.nAvgBytesPerSec, format.nBlockAlign},
-                                        format.wBitsPerSample};
-        return TRUE;
-    }
+    if (connection_.Connected())
+        if (const auto taken = connection_.Driver().TakeAudioFormat(format))
+            return *taken ? TRUE : FALSE;
     if (auto refused = CheckAudioFormat(format)) {
         ReportError(refused->id, refused->text);
         return FALSE;
     }
     format.cbSize = 0;
-    audio_ = format;
+    capture_.audio = format;
     return TRUE;
 }
 

@@ -1,6 +1,6 @@
 #include "support/glimra_fixture.h"
 
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 #include "vfw/dialogs/driver_dialogs.h"
 
 namespace glimra::test {

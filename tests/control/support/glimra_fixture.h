@@ -5,7 +5,7 @@
 #include "control/glimra.h"
 #include "support/cap_trace.h"
 #include "vcl/forms.h"
-#include "vfw/drivers/scripted_driver.h"
+#include "support/vfw_drivers/scripted_driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

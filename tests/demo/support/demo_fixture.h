@@ -2,10 +2,10 @@
 // messages traced and modal windows answered by the test.
 #pragma once
 
-#include "demo/support/cap_trace.h"
+#include "support/cap_trace.h"
 #include "demo/unit1.h"
-#include "vcl/testing.h"
-#include "vfw/drivers/scripted_driver.h"
+#include "support/vcl/testing.h"
+#include "support/vfw_drivers/scripted_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using glimra::test::CapMessage;
+using glimra::test::CapTrace;
+using glimra::test::Line;
 using glimra::testing::ModalWindow;
 
 struct SeenModal {

@@ -1,7 +1,7 @@
 // Shared pieces of the capture window's tests: a window, the errors it reported, waiting.
 #pragma once
 
-#include "vfw/drivers/scripted_driver.h"
+#include "support/vfw_drivers/scripted_driver.h"
 #include "vfw/vfw.h"
 
 #include <QImage>

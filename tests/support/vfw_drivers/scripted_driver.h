@@ -1,7 +1,8 @@
 // A capture driver whose answers a test scripts, for tests of the layers above the capture
-// window. Selected in-process by a test only; users never see it.
+// window. Registered as driver 0 by a test program only; the product has no such driver.
 #pragma once
 
+#include "vfw/drivers/capture_driver.h"
 #include "vfw/vfw.h"
 
 #include <map>
@@ -42,7 +43,7 @@ struct ScriptedDriver {
 };
 
 // From now on, driver 0 of every capture window connects to `driver` (shared: a test may change
-// it while windows use it). nullptr restores the real drivers.
+// it while windows use it). nullptr restores the product's driver.
 void UseScriptedDriver(std::shared_ptr<ScriptedDriver> driver);
 
 } // namespace glimra::vfw

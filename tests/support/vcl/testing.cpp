@@ -1,4 +1,4 @@
-#include "vcl/testing.h"
+#include "support/vcl/testing.h"
 
 #include "vcl/modal_qt.h"
 #include "vcl/vcl_qt.h"
@@ -11,17 +11,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <stdexcept>
 
 namespace glimra::testing {
 
 namespace {
-
-std::function<void(ModalWindow&)>& Handler() {
-    static std::function<void(ModalWindow&)> handler;
-    return handler;
-}
 
 void CollectButtons(TWinControl& container, std::vector<TButton*>& out) {
     for (int i = 0; i < container.ControlCount(); ++i) {
@@ -169,7 +163,16 @@ class FormWindow : public ModalWindow {
 } // namespace
 
 void OnModalShown(std::function<void(ModalWindow&)> handler) {
-    Handler() = std::move(handler);
+    if (!handler) {
+        vcl::OnModalShown({});
+        return;
+    }
+    vcl::OnModalShown([handler = std::move(handler)](const vcl::ModalInfo& info,
+                                                     std::shared_ptr<void>& keep) {
+        auto window = std::make_shared<FormWindow>(info);
+        keep = window; // valid until the modal loop ends
+        handler(*window);
+    });
 }
 
 void Focus(TWinControl& control) {
@@ -250,24 +253,3 @@ bool SaveScreenshot(TWinControl& control, const std::string& pngPath) {
 
 } // namespace glimra::testing
 
-namespace glimra::vcl {
-
-struct ModalAnnouncement::State {
-    testing::FormWindow window;
-    QObject context;
-    explicit State(const ModalInfo& info) : window(info) {}
-};
-
-ModalAnnouncement::ModalAnnouncement(const ModalInfo& info) : state_(new State(info)) {
-    if (!testing::Handler()) return;
-    State* state = state_;
-    QTimer::singleShot(0, &state->context, [state] {
-        if (auto handler = testing::Handler()) handler(state->window);
-    });
-}
-
-ModalAnnouncement::~ModalAnnouncement() {
-    delete state_;
-}
-
-} // namespace glimra::vcl

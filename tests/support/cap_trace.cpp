@@ -2,9 +2,10 @@
 
 #include "control/capture_error_callback.h"
 #include "vcl/controls.h"
-#include "vfw/testing.h"
+#include "support/capture_window_creation.h"
 #include "vfw/vfw.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -84,17 +85,35 @@ CapTrace::CapTrace() {
         if (!m.delivered)
             Undelivered(m.hwnd, m.msg, m.wParam, m.lParam);
         else if (!m.returned)
-            Hooked(m.hwnd, m.msg, m.wParam, m.lParam);
+            Hooked(m);
+        if (m.returned && IsCapMessage(m.msg) && onReturn) onReturn(m);
     });
-    glimra::vfw::testing::OnCaptureWindowCreated(
-        [this](const glimra::vfw::testing::CaptureWindowCreation& c) {
-            Created(c.hwnd, c.style, c.x, c.y, c.width, c.height, c.parent);
-        });
+    OnCaptureWindowCreated([this](const CaptureWindowCreation& c) {
+        Created(c.hwnd, c.style, c.x, c.y, c.width, c.height, c.parent);
+    });
 }
 
 CapTrace::~CapTrace() {
-    glimra::vfw::testing::OnCaptureWindowCreated({});
+    OnCaptureWindowCreated({});
     RemoveMessageHook(hook_);
+}
+
+std::string Line(UINT msg, WPARAM wParam) {
+    return std::string(CapMessageName(msg)) + "(" + std::to_string(wParam) + ")";
+}
+
+std::vector<std::string> CapTrace::Calls() const {
+    std::vector<std::string> calls;
+    for (const CapMessage& m : messages_)
+        calls.push_back(Line(m.msg, m.wParam));
+    return calls;
+}
+
+std::vector<CapMessage> CapTrace::Of(UINT msg) const {
+    std::vector<CapMessage> of;
+    for (const CapMessage& m : messages_)
+        if (m.msg == msg) of.push_back(m);
+    return of;
 }
 
 void CapTrace::Watch(TWinControl& control, const std::string& label, bool sizes) {
@@ -123,9 +142,25 @@ bool CapTrace::TracesSizes(HWND hwnd) const {
     return false;
 }
 
-void CapTrace::Hooked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+void CapTrace::Hooked(const HookedMessage& m) {
+    const HWND hwnd = m.hwnd;
+    const UINT msg = m.msg;
+    const LPARAM lParam = m.lParam;
     if (IsCapMessage(msg)) {
-        lines_.push_back(Label(hwnd) + " " + Describe(msg, wParam, lParam));
+        lines_.push_back(Label(hwnd) + " " + Describe(msg, m.wParam, lParam));
+        CapMessage c{hwnd, msg, m.wParam, lParam, {}, {}, {}};
+        if ((msg == WM_CAP_FILE_SET_CAPTURE_FILE || msg == WM_CAP_FILE_SAVEDIB ||
+             msg == WM_CAP_FILE_SAVEAS) &&
+            lParam)
+            c.text = reinterpret_cast<const char*>(lParam);
+        if (msg == WM_CAP_SET_SEQUENCE_SETUP && lParam) {
+            CAPTUREPARMS setup{};
+            std::memcpy(&setup, reinterpret_cast<const void*>(lParam),
+                        std::min<std::size_t>(m.wParam, sizeof setup));
+            c.setup = setup;
+        }
+        if (probe) c.note = probe(m);
+        messages_.push_back(std::move(c));
     } else if (msg == WM_SIZE && TracesSizes(hwnd)) {
         lines_.push_back(Label(hwnd) + " size " + Size(lParam));
     }

@@ -1,5 +1,5 @@
 // A feed that fails after a number of frames, for the scripted driver's failDuringCapture.
-// Internal to platform/vfw.
+
 #pragma once
 
 #include "vfw/drivers/video_feed.h"

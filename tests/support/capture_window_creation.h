@@ -1,11 +1,12 @@
-// Hooks for the tests of the layers above the capture window; the system itself sets none.
+// What each capCreateCaptureWindowA was asked for, seen from the test programs: the call is
+// wrapped at link time (see tests/support/CMakeLists.txt), the product knows nothing of it.
 #pragma once
 
 #include "vfw/vfw.h"
 
 #include <functional>
 
-namespace glimra::vfw::testing {
+namespace glimra::test {
 
 // What capCreateCaptureWindowA was asked for, and the window it made (0 when it failed).
 struct CaptureWindowCreation {
@@ -17,4 +18,4 @@ struct CaptureWindowCreation {
 // Called as each capCreateCaptureWindowA returns; an empty function removes the hook.
 void OnCaptureWindowCreated(std::function<void(const CaptureWindowCreation&)> hook);
 
-} // namespace glimra::vfw::testing
+} // namespace glimra::test

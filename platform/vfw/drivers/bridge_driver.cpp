@@ -1,0 +1,122 @@
+#include "vfw/drivers/bridge_driver.h"
+
+#include "vfw/drivers/video_sources.h"
+
+#include <algorithm>
+
+namespace glimra::vfw {
+
+namespace {
+
+// The sources we generate or grab ourselves run at the capture's rate; a camera takes the
+// nearest it offers only when a capture runs (see RateForCapture).
+bool PacedAtCaptureRate(const std::string& sourceId) {
+    return sourceId == "testpattern" || sourceId == "screen";
+}
+
+bool IsCamera(const std::string& sourceId) {
+    return sourceId.rfind("v4l2:", 0) == 0;
+}
+
+// The rate a source opens at: the capture's for the ones we generate or grab, and for a camera
+// about to capture (the nearest it offers); else a camera's format's own.
+AVRational OpeningRate(const std::string& sourceId, AVRational wanted, AVRational captureRate,
+                       bool forCapture) {
+    if (PacedAtCaptureRate(sourceId)) return captureRate;
+    if (IsCamera(sourceId)) return forCapture ? captureRate : AVRational{0, 1};
+    return wanted;
+}
+
+std::unique_ptr<VideoFeed> OpenAt(const std::string& sourceId, VideoFormat want, AVRational rate,
+                                  bool forCapture, std::string& error) {
+    want.frameRate = OpeningRate(sourceId, want.frameRate, rate, forCapture);
+    return OpenVideoFeed(sourceId, want, error);
+}
+
+} // namespace
+
+std::unique_ptr<BridgeDriver> BridgeDriver::Open(const DriverRequest& request,
+                                                 CaptureError& error) {
+    const std::string source = request.sourceId.empty() ? DefaultVideoSource() : request.sourceId;
+    std::string text;
+    auto feed = OpenAt(source, request.format, request.captureRate, false, text);
+    if (!feed) {
+        error = {IDS_CAP_VIDEO_OPEN_ERROR, text};
+        return nullptr;
+    }
+    return std::unique_ptr<BridgeDriver>(new BridgeDriver(std::move(feed), source));
+}
+
+bool BridgeDriver::ChangeSource(const std::string& sourceId, VideoFormat want, AVRational rate,
+                                bool forCapture, CaptureError& error) {
+    const std::string next = sourceId.empty() ? sourceId_ : sourceId;
+    const VideoFormat previous = Format();
+    feed_.reset(); // a device opens once: close it before opening it anew
+    std::string text;
+    if (auto feed = OpenAt(next, want, rate, forCapture, text)) {
+        feed_ = std::move(feed);
+        sourceId_ = next;
+        return true;
+    }
+    std::string again;
+    feed_ = OpenVideoFeed(sourceId_, previous, again); // null when it is gone too
+    error = {IDS_CAP_VIDEO_OPEN_ERROR, text};
+    return false;
+}
+
+VideoFormat BridgeDriver::Format() const {
+    if (feed_) last_ = feed_->Format();
+    return last_;
+}
+
+std::vector<VideoFormat> BridgeDriver::OfferedFormats() const {
+    return feed_ ? feed_->OfferedFormats() : std::vector<VideoFormat>{};
+}
+
+std::optional<AVRational> BridgeDriver::RateForCapture(AVRational captureRate) const {
+    if (PacedAtCaptureRate(sourceId_)) return captureRate;
+    if (!IsCamera(sourceId_) || !feed_) return std::nullopt;
+    VideoFormat atRate = Format();
+    atRate.frameRate = captureRate;
+    return NearestCameraFormat(feed_->OfferedFormats(), atRate).frameRate;
+}
+
+std::vector<SourceInfo> BridgeDriver::Sources() const {
+    return ListVideoSources();
+}
+
+bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate,
+                                     std::optional<std::string>& changedTo,
+                                     CaptureError& error) {
+    bool changed = false;
+    for (const SourceControl& c : choice.controls) {
+        const auto before = SourceControls(choice.sourceId);
+        const auto it = std::find_if(before.begin(), before.end(),
+                                     [&](const SourceControl& b) { return b.name == c.name; });
+        if (it != before.end() && it->value == c.value) continue;
+        std::string text;
+        if (!SetSourceControl(choice.sourceId, c.name, c.value, text)) {
+            error = {IDS_CAP_INFO, text};
+            return false;
+        }
+        changed = true;
+    }
+    if (choice.sourceId != sourceId_ ||
+        (changed && SourceControlsNeedReopen(choice.sourceId))) {
+        if (!ChangeSource(choice.sourceId, Format(), rate, false, error)) return false;
+        changedTo = choice.sourceId;
+    }
+    return true;
+}
+
+std::unique_ptr<CaptureSession> BridgeDriver::StartCapture(const CaptureRequest& request,
+                                                           CaptureCounters& counters,
+                                                           CaptureError& error) {
+    if (!feed_) {
+        error = {IDS_CAP_VIDEO_OPEN_ERROR, "The video source " + sourceId_ + " is not open."};
+        return nullptr;
+    }
+    return vfw::StartCapture(*feed_, request, counters, error);
+}
+
+} // namespace glimra::vfw

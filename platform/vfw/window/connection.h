@@ -1,0 +1,44 @@
+// The driver the window is connected to, and what the next connection asks of it.
+// Window thread only (a capture's worker reads the driver's feed; the window joins it before
+// the driver goes).
+#pragma once
+
+#include "vfw/drivers/capture_driver.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace glimra::vfw {
+
+class DriverConnection {
+  public:
+    // Connects driver `index`; false with `error` set when there is none or it cannot open.
+    bool Connect(WPARAM index, AVRational captureRate, CaptureError& error);
+    void Disconnect();
+    bool Connected() const { return driver_ != nullptr; }
+    CaptureDriver& Driver() const { return *driver_; }
+    // The connected driver's feed; null when not connected or the driver delivers no frames.
+    VideoFeed* Feed() const { return driver_ ? driver_->Feed() : nullptr; }
+    // The driver that answers for the window: the connected one, else the one a connection
+    // would pick first.
+    std::shared_ptr<DriverEntry> Answering() const;
+    VideoFormat Format() const { return driver_ ? driver_->Format() : wantFormat_; }
+
+    // Reports the feed's failure once per feed: the text, or nullopt.
+    std::optional<std::string> NewFailure();
+    // A new feed was opened: its failure is reported anew.
+    void FeedChanged() { failureReported_ = false; }
+    // The feed's failure was told another way (by a capture).
+    void FailureTold() { failureReported_ = true; }
+
+    VideoFormat wantFormat_;   // the format the Format dialog chose, for the next connection
+    std::string chosenSource_; // the Source dialog's choice; empty for the default
+
+  private:
+    std::shared_ptr<DriverEntry> entry_;
+    std::unique_ptr<CaptureDriver> driver_;
+    bool failureReported_ = false;
+};
+
+} // namespace glimra::vfw

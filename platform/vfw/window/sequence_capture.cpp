@@ -1,0 +1,67 @@
+#include "vfw/window/sequence_capture.h"
+
+#include "vfw/engine/capture_rules.h"
+#include "vfw/window/records.h"
+
+#include <QString>
+
+#include <cstdlib>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+namespace glimra::vfw {
+
+namespace {
+
+// The codec a capture window starts with: GLIMRA_VIDEO_CODEC names an encoder as the Compression
+// dialog lists them, so a program without dialogs can choose one; an encoder that is not
+// there is reported when a capture needs it.
+VideoCodecChoice InitialCodec() {
+    VideoCodecChoice codec;
+    if (const char* name = std::getenv("GLIMRA_VIDEO_CODEC"); name && *name) codec.encoder = name;
+    return codec;
+}
+
+} // namespace
+
+SequenceCapture::SequenceCapture()
+    : setup(DefaultCaptureParms()), audio(DefaultAudioFormat()), codec(InitialCodec()) {}
+SequenceCapture::~SequenceCapture() = default;
+
+AVRational SequenceCapture::Rate() const {
+    AVRational rate{1'000'000, static_cast<int>(FramePeriodInEffect(setup.dwRequestMicroSecPerFrame))};
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
+    return rate;
+}
+
+void SequenceCapture::Begin(std::unique_ptr<CaptureSession> session, bool here) {
+    session_ = std::move(session);
+    inputFilter_ = std::make_unique<CaptureInputFilter>(setup, here);
+    capturedOnce = true;
+}
+
+std::vector<CaptureError> SequenceCapture::End() {
+    if (!session_) return {};
+    auto session = std::move(session_);
+    session->Join();
+    // The capture is over: its input filter must not hold back the answers to the error dialogs.
+    inputFilter_.reset();
+    auto errors = session->TakeErrors();
+    session.reset();
+    counters.capturing = false;
+    return errors;
+}
+
+std::string SequenceCapture::ProgressText() const {
+    return QString("Capturing: %1 frames, %2 dropped, %3 s\n%4")
+        .arg(counters.frames.load())
+        .arg(counters.dropped.load())
+        .arg(counters.elapsedMs.load() / 1000.0, 0, 'f', 1)
+        .arg((setup.vKeyAbort & 0xFF) == VK_ESCAPE ? "Press Escape to stop"
+                                                    : "Press the abort key to stop")
+        .toStdString();
+}
+
+} // namespace glimra::vfw
