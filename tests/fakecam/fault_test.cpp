@@ -1,0 +1,166 @@
+// The fault schedule as a capture program meets it through the uAPI.
+#include "fakecam/fakecam.h"
+#include "support/capture_client.h"
+#include "support/frame_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace fakecam::testing {
+namespace {
+
+double Seconds(const timeval& t) {
+    return t.tv_sec + t.tv_usec / 1e6;
+}
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Frames until one with at least `last` as sequence, or until an error.
+std::vector<Frame> Collect(CaptureClient& client, std::uint32_t last, int* error) {
+    std::vector<Frame> frames;
+    *error = 0;
+    while (frames.empty() || frames.back().buffer.sequence < last) {
+        Frame f;
+        if ((*error = client.Next(&f)) != 0) break;
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+struct FaultCase {
+    const char* name;
+    const char* spec;
+    std::function<void(CaptureClient&, double streamOn)> check;
+};
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, Behaves) {
+    ScopedCamera camera(0, GetParam().spec);
+    CaptureClient client;
+    ASSERT_EQ(client.OpenError(), 0);
+    const double streamOn = Now();
+    ASSERT_EQ(client.Start(16), 0);
+    GetParam().check(client, streamOn);
+}
+
+const FaultCase kFaults[] = {
+    {"drop_leaves_a_gap_in_the_sequence", "size=160x120,fault=drop@5:3",
+     [](CaptureClient& client, double) {
+         int error;
+         const auto frames = Collect(client, 12, &error);
+         ASSERT_EQ(error, 0);
+         std::set<std::uint32_t> seen;
+         for (const auto& f : frames) {
+             seen.insert(f.buffer.sequence);
+             EXPECT_EQ(ReadFrame(V4L2_PIX_FMT_YUYV, 160, 120, f.data).number, f.buffer.sequence % 30);
+         }
+         // Sixteen buffers for a client that only copies: nothing but the fault drops.
+         EXPECT_EQ(seen, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 8, 9, 10, 11, 12}));
+     }},
+    {"stall_holds_back_one_frame", "size=160x120,fault=stall@4:600",
+     [](CaptureClient& client, double) {
+         int error;
+         const auto frames = Collect(client, 5, &error);
+         ASSERT_EQ(error, 0);
+         ASSERT_EQ(frames.size(), 6u);
+         const double gap = Seconds(frames[4].buffer.timestamp) - Seconds(frames[3].buffer.timestamp);
+         EXPECT_GE(gap, 0.6);
+         EXPECT_LT(gap, 3.0);
+         EXPECT_EQ(frames[4].buffer.sequence, 4u);
+     }},
+    {"slowfirst_delays_the_first_frame", "size=160x120,fault=slowfirst:500",
+     [](CaptureClient& client, double streamOn) {
+         Frame f;
+         ASSERT_EQ(client.Next(&f), 0);
+         EXPECT_EQ(f.buffer.sequence, 0u);
+         EXPECT_GE(Seconds(f.buffer.timestamp) - streamOn, 0.5);
+         ASSERT_EQ(client.Next(&f), 0);
+         EXPECT_EQ(f.buffer.sequence, 1u);
+     }},
+    {"corrupt_damages_one_jpeg", "format=mjpeg,size=320x240,fault=corrupt@3",
+     [](CaptureClient& client, double) {
+         int error;
+         const auto frames = Collect(client, 6, &error);
+         ASSERT_EQ(error, 0);
+         ASSERT_EQ(frames.size(), 7u);
+         for (const auto& f : frames) {
+             const Picture p = ReadFrame(V4L2_PIX_FMT_MJPEG, 320, 240, f.data);
+             const bool damaged = f.buffer.sequence == 3;
+             EXPECT_EQ(p.decoded, !damaged) << "frame " << f.buffer.sequence;
+             const bool endsWithEoi = f.data.size() > 2 && f.data[f.data.size() - 2] == 0xFF && f.data.back() == 0xD9;
+             EXPECT_EQ(endsWithEoi, !damaged) << "frame " << f.buffer.sequence;
+             if (!damaged) {
+                 EXPECT_EQ(p.number, f.buffer.sequence);
+             }
+         }
+     }},
+    {"unplug_fails_every_call_and_comes_back", "size=160x120,fault=unplug@3:400",
+     [](CaptureClient& client, double) {
+         int error;
+         const auto frames = Collect(client, 100, &error);
+         EXPECT_EQ(error, ENODEV);
+         ASSERT_EQ(frames.size(), 3u);
+         EXPECT_EQ(frames.back().buffer.sequence, 2u);
+         pollfd p{client.fd(), POLLIN, 0};
+         ASSERT_EQ(poll(&p, 1, 1000), 1);
+         EXPECT_TRUE(p.revents & POLLERR);
+         v4l2_capability cap{};
+         EXPECT_EQ(client.Ioctl(VIDIOC_QUERYCAP, &cap), ENODEV);
+         struct stat st{};
+         EXPECT_NE(stat("/dev/video0", &st), 0);
+         EXPECT_EQ(open("/dev/video0", O_RDWR), -1);
+         EXPECT_EQ(errno, ENOENT);
+         // Back after 400 ms: a new open streams on, past the frame that unplugged it.
+         CaptureClient* again = nullptr;
+         for (int i = 0; i < 100 && !again; ++i) {
+             auto* c = new CaptureClient;
+             if (c->OpenError() == 0) again = c;
+             else delete c, std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+         ASSERT_NE(again, nullptr);
+         std::unique_ptr<CaptureClient> owned(again);
+         EXPECT_EQ(stat("/dev/video0", &st), 0);
+         ASSERT_EQ(owned->Start(4), 0);
+         const auto more = Collect(*owned, 5, &error);
+         EXPECT_EQ(error, 0);
+         ASSERT_FALSE(more.empty());
+         EXPECT_EQ(more.front().buffer.sequence, 0u);
+         EXPECT_EQ(client.Ioctl(VIDIOC_QUERYCAP, &cap), ENODEV); // the old handle stays dead
+     }},
+    {"unplug_without_return_stays_away", "size=160x120,fault=unplug@1",
+     [](CaptureClient& client, double) {
+         int error;
+         Collect(client, 100, &error);
+         EXPECT_EQ(error, ENODEV);
+         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         EXPECT_EQ(open("/dev/video0", O_RDWR), -1);
+         EXPECT_EQ(errno, ENOENT);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaultSpec, AMalformedCameraIsLeftOut) {
+    ScopedCamera camera(0, "fault=explode@3");
+    EXPECT_EQ(open("/dev/video0", O_RDWR), -1);
+}
+
+} // namespace
+} // namespace fakecam::testing
