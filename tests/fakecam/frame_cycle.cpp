@@ -1,7 +1,7 @@
 #include "frame_cycle.h"
 
 #include "real_calls.h"
-#include "vfw/frame_number_strip.h"
+#include "vfw/drivers/frame_number_strip.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

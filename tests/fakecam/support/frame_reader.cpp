@@ -1,6 +1,6 @@
 #include "support/frame_reader.h"
 
-#include "vfw/video_feed.h"
+#include "vfw/drivers/video_feed.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
