@@ -17,7 +17,10 @@ for _name in list(BASE_ENV):
 
 
 def build():
-    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release"],
+    # A tree of its own is made a release build; a given one keeps its build type.
+    fresh = not os.path.exists(os.path.join(BUILD, "CMakeCache.txt"))
+    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD,
+                    *(["-DCMAKE_BUILD_TYPE=Release"] if fresh else [])],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     targets = list(PROGRAMS)
     if os.path.isdir(os.path.join(ROOT, "tests", "fakecam")):
