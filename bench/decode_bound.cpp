@@ -35,12 +35,18 @@ bool ReadPackets(const std::string& device, int width, int height, int fps, int 
         r < 0)
         return why = device + " does not open: " + AvError(r), false;
     glimra::vfw::InputPtr input(ctx);
+    glimra::vfw::PacketPtr packet(av_packet_alloc());
     while (static_cast<int>(packets.size()) < frames) {
-        glimra::vfw::PacketPtr packet(av_packet_alloc());
+        av_packet_unref(packet.get());
         const int r = av_read_frame(input.get(), packet.get());
         if (r == AVERROR(EAGAIN)) continue;
         if (r < 0) return why = device + " does not read: " + AvError(r), false;
-        packets.push_back(std::move(packet));
+        // The packet lies in the device's mapped buffer until it is copied out: the buffer
+        // goes back to the camera, and away with the input.
+        glimra::vfw::PacketPtr copy(av_packet_alloc());
+        if (av_new_packet(copy.get(), packet->size) < 0) return why = "out of memory", false;
+        std::memcpy(copy->data, packet->data, std::size_t(packet->size));
+        packets.push_back(std::move(copy));
     }
     return true;
 }
