@@ -1,6 +1,8 @@
-// Every source of the bridge driver opens here, through FFmpeg's device input: the test pattern
-// (lavfi), the X11 screen (x11grab) and V4L2 cameras share one reading and decoding path.
+// The sources of the bridge driver open here: the test pattern (lavfi) and the X11 screen
+// (x11grab) through FFmpeg's device input, sharing one reading and decoding path; cameras
+// through our own V4L2 reader (camera_feed.h).
 #include "vfw/engine/ffmpeg_handles.h"
+#include "vfw/drivers/camera_feed.h"
 #include "vfw/drivers/frame_number_strip.h"
 #include "vfw/drivers/source_controls.h"
 #include "vfw/drivers/video_feed.h"
@@ -316,16 +318,7 @@ std::unique_ptr<VideoFeed> OpenVideoFeed(const std::string& sourceId, const Vide
         options.Set("video_size", SizeText(format.width, format.height));
         options.Set("framerate", RateText(rate));
     } else if (sourceId.rfind("v4l2:", 0) == 0) {
-        const std::string path = sourceId.substr(5);
-        offered = CameraFormats(path, rate);
-        format = NearestFormat(offered, format);
-        input = {"video4linux2", path, "\"" + path + "\""};
-        options.Set("video_size", SizeText(format.width, format.height));
-        options.Set("framerate", RateText(rate));
-        options.Set("input_format", format.pixelFormat == AV_PIX_FMT_YUVJ422P ? "mjpeg"
-                                    : av_get_pix_fmt_name(format.pixelFormat)
-                                        ? av_get_pix_fmt_name(format.pixelFormat)
-                                        : "yuyv422");
+        return CameraFeed::Open(sourceId.substr(5), want, error);
     } else {
         error = "There is no video source \"" + sourceId +
                 "\" (known: testpattern, screen, v4l2:/dev/videoN).";

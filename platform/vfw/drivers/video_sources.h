@@ -9,9 +9,18 @@
 
 namespace glimra::vfw {
 
+// The capture devices under /dev, each labelled by its card name and node.
 std::vector<SourceInfo> ListCameras();
-// The frame sizes and pixel formats a V4L2 device offers (empty when it cannot be asked).
+// The frame sizes, pixel formats and frame rates a V4L2 device offers, one entry for each rate
+// (`rate` where the device lists none); empty when it cannot be asked.
 std::vector<VideoFormat> CameraFormats(const std::string& devicePath, AVRational rate);
+// The offered entry nearest to `want` in size, then pixel format, then rate (the fastest of
+// its format for want.frameRate {0, 1}).
+VideoFormat NearestCameraFormat(const std::vector<VideoFormat>& offered, const VideoFormat& want);
+// The pixel format of a V4L2 fourcc (kMotionJpeg for Motion JPEG), AV_PIX_FMT_NONE for one
+// this system does not take; and back.
+AVPixelFormat PixelFormatOfFourcc(std::uint32_t fourcc);
+std::uint32_t FourccOfPixelFormat(AVPixelFormat format);
 // The formats the test pattern and the screen offer at `rate`.
 std::vector<VideoFormat> PatternFormats(AVRational rate);
 std::vector<VideoFormat> ScreenFormats(AVRational rate);

@@ -240,6 +240,13 @@ VideoEncoder::PacketSink AviWriter::VideoSink(bool& writeFailed) {
     };
 }
 
+bool AviWriter::WriteCompressed(const AVPacket& packet, std::int64_t slot, CaptureError& error) {
+    bool writeFailed = false;
+    if (encoder_->Pass(packet, slot, VideoSink(writeFailed), error)) return true;
+    if (writeFailed) error = WriteError();
+    return false;
+}
+
 bool AviWriter::WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error) {
     bool writeFailed = false;
     if (encoder_->Encode(frame, slot, VideoSink(writeFailed), error)) return true;

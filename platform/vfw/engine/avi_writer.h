@@ -37,6 +37,8 @@ class AviWriter {
     void SetPacketTap(PacketTap tap) { tap_ = std::move(tap); }
 
     bool WriteVideo(const AVFrame& frame, std::int64_t slot, CaptureError& error);
+    // A compressed frame of a pass-through stream, written as it is.
+    bool WriteCompressed(const AVPacket& packet, std::int64_t slot, CaptureError& error);
     // Whole sample frames of the stream's PCM format.
     bool WriteAudio(const std::uint8_t* data, std::size_t bytes, CaptureError& error);
     // Drains the encoder, writes the index and trims the file; the file is complete afterwards.

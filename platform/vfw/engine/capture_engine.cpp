@@ -61,6 +61,9 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
     video.sourceFormat = format.pixelFormat;
     video.slot = av_make_q(int(req.setup.dwRequestMicroSecPerFrame), 1'000'000);
     video.codec = req.codec;
+    // A camera's Motion JPEG goes to a Motion JPEG file as it came: no decoding, no encoding.
+    video.passThrough = !req.path.empty() && format.pixelFormat == kMotionJpeg &&
+                        req.codec.encoder == "mjpeg";
 
     // The audio device first: a capture that cannot record what was asked creates no file.
     std::unique_ptr<AudioSource> audio;
@@ -85,7 +88,8 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
         if (!dib) return nullptr;
     }
     return std::make_unique<Session>(std::make_shared<SessionCore>(
-        feed, req, counters, std::move(writer), std::move(audio), std::move(dib)));
+        feed, req, counters, std::move(writer), std::move(audio), std::move(dib),
+        video.passThrough));
 }
 
 } // namespace glimra::vfw

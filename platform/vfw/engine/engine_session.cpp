@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace glimra::vfw::engine {
@@ -20,15 +21,24 @@ std::int64_t NowMicros() {
 constexpr std::int64_t kNoLimit = INT64_MAX;
 // How long a stopped capture waits for audio still on its way from the device.
 constexpr std::int64_t kAudioGraceMicros = 1'000'000;
+// A capture that gets no frame for this long ends with an error rather than wait on.
+constexpr std::int64_t kNoFrameMicros = 2'000'000;
 
 } // namespace
 
 SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
                          std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
-                         std::unique_ptr<VideoEncoder> dibEncoder)
+                         std::unique_ptr<VideoEncoder> dibEncoder, bool passThrough)
     : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
-      audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)) {
-    periodUs_ = request.setup.dwRequestMicroSecPerFrame;
+      audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)),
+      periodUs_(request.setup.dwRequestMicroSecPerFrame), passThrough_(passThrough) {
+    // A camera that delivers at the capture's period numbers the slots itself: a gap in its
+    // sequence is a dropped frame whatever the load on this machine did to the arrival times.
+    const AVRational rate = feed_.Format().frameRate;
+    if (rate.num > 0 && rate.den > 0) {
+        const double cameraUs = 1e6 * rate.den / rate.num;
+        bySequence_ = std::abs(cameraUs - double(periodUs_)) <= double(periodUs_) * 0.005;
+    }
     if (writer_ && request_.taps.video)
         writer_->SetPacketTap(
             [this](const AVPacket& packet, const RowGather* gather) { TapPacket(packet, gather); });
@@ -116,9 +126,18 @@ void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
                         (packet.flags & AV_PKT_FLAG_KEY) != 0);
 }
 
+std::int64_t SessionCore::SlotOf(const SourceFrame& frame, const SourceFrame& first) const {
+    if (bySequence_ && frame.sequence >= 0 && first.sequence >= 0)
+        return frame.sequence - first.sequence;
+    return std::llround(double(frame.sourceMicros - first.sourceMicros) / double(periodUs_));
+}
+
 bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
     CaptureError error;
-    if (writer_) {
+    if (writer_ && passThrough_ && frame.packet) {
+        if (writer_->WriteCompressed(*frame.packet, slot, error)) return true;
+    } else if (writer_) {
+        if (!frame.frame) return true; // cannot happen: only pass-through takes bare packets
         if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
     } else {
         if (!dibEncoder_) return true;
@@ -201,7 +220,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
-    std::int64_t origin = -1;
+    std::optional<SourceFrame> first;
+    std::int64_t lastFrameMicros = startMicros_;
     std::int64_t next = 0; // the next slot of the file's timeline
     bool aborted = false;
     bool audioFailed = false;
@@ -216,25 +236,35 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         if (limitMicros != kNoLimit &&
             NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_)
             break;
-        auto frame = feed_.WaitNewer(last, pump ? pumpWait : std::chrono::milliseconds(50));
+        const auto wait = pump ? pumpWait : std::chrono::milliseconds(50);
+        auto frame = passThrough_ ? feed_.WaitNewerPacket(last, wait) : feed_.WaitNewer(last, wait);
         UpdateElapsed();
         if (!frame) {
             if (std::string why = feed_.Failure(); !why.empty()) {
-                Report({IDS_CAP_DRIVER_ERROR, "The video source failed: " + why});
+                Report({IDS_CAP_DRIVER_ERROR, why});
+                break;
+            }
+            if (NowMicros() - lastFrameMicros >= kNoFrameMicros) {
+                Report({IDS_CAP_NO_FRAME_CAP_ERROR,
+                        "No frame arrived from the video source for " +
+                            std::to_string(kNoFrameMicros / 1'000'000) +
+                            " seconds; the capture ended with the frames it had."});
                 break;
             }
             continue;
         }
         last = frame->number;
-        if (origin < 0) {
-            origin = frame->sourceMicros;
+        lastFrameMicros = NowMicros();
+        if (!first) {
+            first = *frame;
+            first->frame.reset(); // only its count and time are needed: the buffer goes back
+            first->packet.reset();
             if (audio_) audio_->Discard(); // audio starts with the first frame
         }
-        // The slot the frame falls into by the source's clock, so that a frame handed over
-        // late is no drop; frames from a faster source that fall behind the timeline are
-        // skipped, slots no frame was taken for are dropped.
-        const std::int64_t due =
-            std::llround(double(frame->sourceMicros - origin) / double(periodUs_));
+        // The slot the frame falls into by the source's clock (or its own count), so that a
+        // frame handed over late is no drop; frames from a faster source that fall behind the
+        // timeline are skipped, slots no frame was taken for are dropped.
+        const std::int64_t due = SlotOf(*frame, *first);
         if (due < next - 1) continue;
         const std::int64_t slot = std::max(due, next);
         if (slot >= limitSlots) break;

@@ -20,7 +20,7 @@ class SessionCore {
   public:
     SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
                 std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
-                std::unique_ptr<VideoEncoder> dibEncoder = nullptr);
+                std::unique_ptr<VideoEncoder> dibEncoder = nullptr, bool passThrough = false);
     ~SessionCore();
 
     // Counts as running from the moment it is started, before its thread gets going.
@@ -40,6 +40,8 @@ class SessionCore {
 
   private:
     bool WriteFrame(const SourceFrame& frame, std::int64_t slot);
+    // The slot of the file's timeline a frame falls into, counted from the first frame.
+    std::int64_t SlotOf(const SourceFrame& frame, const SourceFrame& first) const;
     // Hands a video packet to the video tap, gathering its rows when they are not in one piece.
     void TapPacket(const AVPacket& packet, const RowGather* gather);
     // Writes the audio that has arrived; with `upTo` >= 0 no more than that many samples in all.
@@ -58,6 +60,8 @@ class SessionCore {
     std::unique_ptr<VideoEncoder> dibEncoder_; // DIB rows for the video tap without a file
     std::vector<std::uint8_t> tapBuffer_;      // a gathered packet for the video tap
     std::int64_t periodUs_;
+    const bool passThrough_;  // the camera's compressed frames go to the file as they are
+    bool bySequence_ = false; // the camera counts frames at the capture's own period
     std::int64_t startMicros_ = 0;
     std::int64_t audioSamples_ = 0;
     std::vector<std::uint8_t> audioBuffer_;

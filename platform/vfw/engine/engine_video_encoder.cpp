@@ -83,6 +83,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Create(const VideoSpec& video, Captu
     enc->packet_.reset(av_packet_alloc());
     enc->input_.reset(av_frame_alloc());
     enc->flipped_.reset(av_frame_alloc());
+    if (video.passThrough) return enc;
     if (IsRaw(video.codec)) {
         enc->target_ = AV_PIX_FMT_BGR24;
         enc->dibStride_ = ((video.width * 24 + 31) & ~31) / 8;
@@ -124,6 +125,15 @@ void VideoEncoder::FillParameters(AVCodecParameters* par) const {
         return;
     }
     par->codec_type = AVMEDIA_TYPE_VIDEO;
+    if (video_.passThrough) {
+        par->codec_id = AV_CODEC_ID_MJPEG;
+        par->codec_tag = MKTAG('M', 'J', 'P', 'G');
+        par->format = AV_PIX_FMT_YUVJ422P;
+        par->bits_per_coded_sample = 24;
+        par->width = video_.width;
+        par->height = video_.height;
+        return;
+    }
     par->codec_id = AV_CODEC_ID_RAWVIDEO;
     par->codec_tag = 0; // BI_RGB
     par->format = AV_PIX_FMT_BGR24;
@@ -282,6 +292,10 @@ bool VideoEncoder::Drain(const PacketSink& sink, CaptureError& error) {
 
 bool VideoEncoder::Encode(const AVFrame& frame, std::int64_t slot, const PacketSink& sink,
                           CaptureError& error) {
+    if (video_.passThrough) {
+        error = {IDS_CAP_COMPRESSOR_ERROR, "A pass-through stream takes compressed frames only"};
+        return false;
+    }
     if (!ctx_) return EncodeRaw(frame, slot, sink, error);
     AVFrame* in = Prepare(frame, error);
     if (!in) return false;
@@ -295,6 +309,22 @@ bool VideoEncoder::Encode(const AVFrame& frame, std::int64_t slot, const PacketS
         return false;
     }
     return Drain(sink, error);
+}
+
+bool VideoEncoder::Pass(const AVPacket& packet, std::int64_t slot, const PacketSink& sink,
+                        CaptureError& error) {
+    AVPacket* pkt = packet_.get();
+    av_packet_unref(pkt);
+    if (av_packet_ref(pkt, &packet) < 0) { // shares the source's buffer
+        error = {IDS_CAP_OUTOFMEM, "Out of memory for a video frame"};
+        return false;
+    }
+    pkt->pts = pkt->dts = slot;
+    pkt->duration = 1;
+    pkt->flags |= AV_PKT_FLAG_KEY;
+    bool ok = sink(pkt, nullptr);
+    av_packet_unref(pkt);
+    return ok;
 }
 
 bool VideoEncoder::Flush(const PacketSink& sink, CaptureError& error) {

@@ -18,6 +18,8 @@ struct VideoSpec {
     AVPixelFormat sourceFormat = AV_PIX_FMT_BGR24;
     AVRational slot{66667, 1000000}; // the duration of one frame slot, as a time base
     VideoCodecChoice codec;
+    // The source's own Motion JPEG frames go to the file as they are (codec is then unused).
+    bool passThrough = false;
 };
 
 // An uncompressed frame handed over without copying it: the packet's data is a stand-in of the
@@ -43,6 +45,10 @@ class VideoEncoder {
     // stops and fails the call without a compressor error).
     bool Encode(const AVFrame& frame, std::int64_t slot, const PacketSink& sink,
                 CaptureError& error);
+    // Hands a compressed frame of a pass-through stream to `sink` as it is, in slot `slot`.
+    bool Pass(const AVPacket& packet, std::int64_t slot, const PacketSink& sink,
+              CaptureError& error);
+    bool PassesThrough() const { return video_.passThrough; }
     // Drains the frames an encoder still holds.
     bool Flush(const PacketSink& sink, CaptureError& error);
 

@@ -64,7 +64,11 @@ class CaptureWindow {
     bool OpenFeed(const std::string& sourceId, VideoFormat want, int errorId);
     // Reopens the source at another format or as another source; on failure the previous one
     // is opened again and the error reported.
-    bool ChangeSource(const std::string& sourceId, VideoFormat want);
+    bool ChangeSource(const std::string& sourceId, VideoFormat want, bool atCaptureRate = false);
+    // The rate a source opens at: the capture's for the ones we generate or grab, and for a
+    // camera about to capture (the nearest it offers); else a camera's format's own.
+    AVRational OpeningRate(const std::string& sourceId, AVRational wanted,
+                           bool atCaptureRate) const;
     void StartTimer();
     void Tick();
     void TickNow();
@@ -156,6 +160,7 @@ class CaptureWindow {
     std::string captureFile_ = "C:\\CAPTURE.AVI";
     std::uint64_t preallocated_ = 0;
     VideoCodecChoice codec_;
+    bool codecChosen_ = false; // by the Compression dialog; else a camera's own codec is kept
 
     std::optional<Connection> connection_;
     VideoFormat wantFormat_;

@@ -4,6 +4,7 @@
 #include "vfw/window/capture_input.h"
 #include "vfw/dialogs/driver_dialogs.h"
 #include "vfw/drivers/failing_feed.h"
+#include "vfw/drivers/video_sources.h"
 #include "vfw/files/file_names.h"
 #include "vfw/window/preview_widget.h"
 
@@ -40,9 +41,16 @@ bool ConfirmCapture() {
 } // namespace
 
 bool CaptureWindow::PacedAtCaptureRate(const std::string& sourceId) {
-    // A camera keeps the rate it delivers (the engine drops or skips to fit); the sources we
-    // generate or grab ourselves run at the capture's rate.
+    // The sources we generate or grab ourselves run at the capture's rate; a camera takes the
+    // nearest it offers only when a capture runs (see MatchCaptureRate).
     return sourceId == "testpattern" || sourceId == "screen";
+}
+
+AVRational CaptureWindow::OpeningRate(const std::string& sourceId, AVRational wanted,
+                                      bool atCaptureRate) const {
+    if (PacedAtCaptureRate(sourceId)) return CaptureRate();
+    if (sourceId.rfind("v4l2:", 0) == 0) return atCaptureRate ? CaptureRate() : AVRational{0, 1};
+    return wanted;
 }
 
 AVRational CaptureWindow::CaptureRate() const {
@@ -53,10 +61,17 @@ AVRational CaptureWindow::CaptureRate() const {
 
 void CaptureWindow::MatchCaptureRate() {
     const VideoFormat format = connection_->feed->Format();
-    if (!PacedAtCaptureRate(connection_->sourceId)) return;
-    const double have = av_q2d(format.frameRate), want = av_q2d(CaptureRate());
-    if (std::abs(have - want) <= want * 0.001) return;
-    ChangeSource(connection_->sourceId, format);
+    AVRational want = CaptureRate();
+    if (connection_->sourceId.rfind("v4l2:", 0) == 0) {
+        VideoFormat atRate = format;
+        atRate.frameRate = want;
+        want = NearestCameraFormat(connection_->feed->OfferedFormats(), atRate).frameRate;
+    } else if (!PacedAtCaptureRate(connection_->sourceId)) {
+        return;
+    }
+    const double have = av_q2d(format.frameRate), wanted = av_q2d(want);
+    if (std::abs(have - wanted) <= wanted * 0.001) return;
+    ChangeSource(connection_->sourceId, format, true);
 }
 
 LRESULT CaptureWindow::Sequence(bool toFile) {
@@ -80,6 +95,9 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     request.audioFormat = audio_;
     request.audioSource = AudioSourceSetting();
     request.codec = codec_;
+    // A camera's Motion JPEG is kept as it comes unless another codec was chosen.
+    if (!codecChosen_ && connection_->feed->Format().pixelFormat == kMotionJpeg)
+        request.codec = VideoCodecChoice{"mjpeg", codec_.quality};
     request.preallocatedBytes = toFile && request.path == preallocatedPath_ ? preallocated_ : 0;
     request.taps = StreamTaps();
 
@@ -236,6 +254,8 @@ void CaptureWindow::DeliverCaptureErrors() {
     for (CaptureError& error : errors) {
         if (scripted && error.id == IDS_CAP_DRIVER_ERROR)
             error = {scriptedFailure_.id, scriptedFailure_.text};
+        else if (error.id == IDS_CAP_DRIVER_ERROR && connection_)
+            connection_->failureReported = true; // the source's failure, told once
         ReportError(error.id, error.text);
     }
 }

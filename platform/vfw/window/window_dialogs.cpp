@@ -59,7 +59,10 @@ LRESULT CaptureWindow::DisplayDialog() {
 
 LRESULT CaptureWindow::CompressionDialog() {
     if (!connection_ || Capturing()) return FALSE;
-    if (auto chosen = AskCompression(AvailableVideoCodecs(), codec_)) codec_ = *chosen;
+    if (auto chosen = AskCompression(AvailableVideoCodecs(), codec_)) {
+        codec_ = *chosen;
+        codecChosen_ = true;
+    }
     return destroyed_ ? FALSE : TRUE;
 }
 

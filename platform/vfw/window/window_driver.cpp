@@ -58,8 +58,11 @@ BITMAPINFOHEADER HeaderFor(const VideoFormat& f) {
         if (l.pixelFormat == f.pixelFormat) layout = &l;
     h.biBitCount = layout->bitCount;
     h.biCompression = layout->compression;
+    // A compressed format states the largest frame the source delivers, where it says.
     h.biSizeImage = h.biCompression == BI_RGB
                         ? static_cast<DWORD>(((f.width * h.biBitCount + 31) / 32) * 4 * f.height)
+                    : f.pixelFormat == kMotionJpeg && f.frameBytes
+                        ? f.frameBytes
                         : static_cast<DWORD>(f.width * f.height * h.biBitCount / 8);
     return h;
 }
@@ -84,7 +87,7 @@ bool CaptureWindow::HasFrames() const {
 }
 
 bool CaptureWindow::OpenFeed(const std::string& sourceId, VideoFormat want, int errorId) {
-    if (PacedAtCaptureRate(sourceId)) want.frameRate = CaptureRate();
+    want.frameRate = OpeningRate(sourceId, want.frameRate, false);
     std::string error;
     auto feed = OpenVideoFeed(sourceId, want, error);
     if (!feed) {
@@ -99,7 +102,8 @@ bool CaptureWindow::OpenFeed(const std::string& sourceId, VideoFormat want, int 
     return true;
 }
 
-bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want) {
+bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want,
+                                 bool atCaptureRate) {
     if (!connection_) return false;
     if (!connection_->feed) { // a scripted driver without frames takes any size
         connection_->scripted->imageWidth = static_cast<UINT>(want.width);
@@ -109,7 +113,7 @@ bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want) 
     const std::string previousSource = connection_->sourceId;
     const VideoFormat previous = connection_->feed->Format();
     connection_->feed.reset(); // a device opens once: close it before opening it anew
-    if (PacedAtCaptureRate(sourceId)) want.frameRate = CaptureRate();
+    want.frameRate = OpeningRate(sourceId, want.frameRate, atCaptureRate);
     std::string error;
     if (auto feed = OpenVideoFeed(sourceId, want, error)) {
         connection_->feed = std::move(feed);
@@ -290,7 +294,8 @@ void CaptureWindow::TickNow() {
         }
     }
     if (!connection_ || !connection_->feed) return;
-    if (!connection_->failureReported) {
+    // While a capture runs, the capture reports its source's failure itself.
+    if (!connection_->failureReported && !session_) {
         const std::string failure = connection_->feed->Failure();
         if (!failure.empty()) {
             connection_->failureReported = true;

@@ -1,0 +1,306 @@
+#include "vfw/drivers/camera_feed.h"
+
+#include "vfw/drivers/video_sources.h"
+
+#include <cerrno>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+}
+
+namespace glimra::vfw {
+
+namespace {
+
+// Waiting this long for a frame lets the thread notice it is asked to stop.
+constexpr std::chrono::milliseconds kPollTimeout{100};
+// Without a caller waiting for pictures, the preview gets a decoded frame this often at most.
+constexpr std::int64_t kPreviewDecodeMicros = 40'000;
+// A caller of WaitNewer keeps every frame decoded for this long after its last call.
+constexpr std::int64_t kPictureDemandMicros = 1'000'000;
+// Buffers that stay with the camera at all times; below that, frames are copied out.
+constexpr int kBuffersKeptQueued = 3;
+
+std::int64_t NowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A held device buffer as an FFmpeg buffer: freeing it gives the buffer back.
+AVBufferRef* WrapHeld(std::shared_ptr<const std::uint8_t> held, std::size_t bytes) {
+    auto* owner = new std::shared_ptr<const std::uint8_t>(std::move(held));
+    AVBufferRef* ref = av_buffer_create(
+        const_cast<std::uint8_t*>(owner->get()), bytes,
+        [](void* opaque, std::uint8_t*) {
+            delete static_cast<std::shared_ptr<const std::uint8_t>*>(opaque);
+        },
+        owner, AV_BUFFER_FLAG_READONLY);
+    if (!ref) delete owner;
+    return ref;
+}
+
+AVBufferRef* CopyOf(const std::uint8_t* data, std::size_t bytes) {
+    AVBufferRef* ref = av_buffer_alloc(bytes + AV_INPUT_BUFFER_PADDING_SIZE);
+    if (!ref) return nullptr;
+    std::memcpy(ref->data, data, bytes);
+    std::memset(ref->data + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    return ref;
+}
+
+// Starts with a start-of-image marker and ends with an end-of-image marker (allowing for the
+// padding some cameras add after it).
+bool LooksLikeJpeg(const std::uint8_t* data, std::size_t bytes) {
+    if (bytes < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    const std::size_t from = bytes > 64 ? bytes - 64 : 2;
+    for (std::size_t i = bytes - 1; i > from; --i)
+        if (data[i - 1] == 0xFF && data[i] == 0xD9) return true;
+    return false;
+}
+
+void FreeFrame(const AVFrame* f) {
+    AVFrame* owned = const_cast<AVFrame*>(f);
+    av_frame_free(&owned);
+}
+
+void FreePacket(const AVPacket* p) {
+    AVPacket* owned = const_cast<AVPacket*>(p);
+    av_packet_free(&owned);
+}
+
+} // namespace
+
+std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const VideoFormat& want,
+                                             std::string& error) {
+    std::unique_ptr<CameraFeed> feed(new CameraFeed);
+    feed->offered_ = CameraFormats(path, AVRational{15, 1});
+    const VideoFormat chosen = NearestCameraFormat(feed->offered_, want);
+    V4l2Settings settings;
+    settings.fourcc = FourccOfPixelFormat(chosen.pixelFormat);
+    if (!settings.fourcc) settings.fourcc = FourccOfPixelFormat(AV_PIX_FMT_YUYV422);
+    settings.width = chosen.width;
+    settings.height = chosen.height;
+    if (chosen.frameRate.num > 0 && chosen.frameRate.den > 0) {
+        settings.rateNum = chosen.frameRate.num;
+        settings.rateDen = chosen.frameRate.den;
+    }
+    V4l2Error why;
+    feed->stream_ = V4l2Stream::Open(path, settings, why);
+    if (!feed->stream_) {
+        error = "The camera " + path + " cannot be opened: " + why.text + ".";
+        return nullptr;
+    }
+    const V4l2Format& got = feed->stream_->Format();
+    feed->label_ = "\"" + feed->stream_->Card() + "\" (" + path + ")";
+    VideoFormat& f = feed->format_;
+    f.width = got.width;
+    f.height = got.height;
+    f.pixelFormat = PixelFormatOfFourcc(got.fourcc);
+    f.frameRate = got.rateNum > 0 ? AVRational{got.rateNum, got.rateDen} : chosen.frameRate;
+    if (f.pixelFormat == AV_PIX_FMT_NONE) {
+        error = "The camera " + feed->label_ + " delivers a pixel format this system cannot read.";
+        return nullptr;
+    }
+    feed->jpeg_ = f.pixelFormat == kMotionJpeg;
+    if (feed->jpeg_) {
+        f.frameBytes = got.sizeImage;
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+        feed->decoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (feed->decoder_) {
+            feed->decoder_->thread_count = 1;
+            feed->decoder_->err_recognition = AV_EF_EXPLODE; // a damaged frame fails
+        }
+        if (!feed->decoder_ || avcodec_open2(feed->decoder_, codec, nullptr) < 0) {
+            error = "The camera " + feed->label_ + " delivers Motion JPEG, which cannot be decoded.";
+            return nullptr;
+        }
+    } else if (got.bytesPerLine < std::uint32_t(got.width) * 2) {
+        error = "The camera " + feed->label_ + " states rows of " +
+                std::to_string(got.bytesPerLine) + " bytes for " + std::to_string(got.width) +
+                " pixels.";
+        return nullptr;
+    }
+    feed->reader_ = std::thread([raw = feed.get()] { raw->Read(); });
+    return feed;
+}
+
+CameraFeed::~CameraFeed() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    avcodec_free_context(&decoder_);
+}
+
+std::optional<SourceFrame> CameraFeed::WaitNewer(std::int64_t after,
+                                                 std::chrono::milliseconds timeout) {
+    picturesWantedUntil_ = NowMicros() + kPictureDemandMicros;
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, timeout, [&] {
+        return !failure_.empty() || (latest_ && latest_->number > after);
+    });
+    if (!failure_.empty() || !latest_ || latest_->number <= after) return std::nullopt;
+    return latest_;
+}
+
+std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
+                                                       std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, timeout, [&] {
+        return !failure_.empty() || (latestPacket_ && latestPacket_->number > after);
+    });
+    if (!failure_.empty() || !latestPacket_ || latestPacket_->number <= after) return std::nullopt;
+    return latestPacket_;
+}
+
+std::optional<SourceFrame> CameraFeed::Latest() const {
+    std::lock_guard lock(mutex_);
+    return latest_;
+}
+
+std::string CameraFeed::Failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+std::int64_t CameraFeed::Damaged() const {
+    std::lock_guard lock(mutex_);
+    return damaged_;
+}
+
+void CameraFeed::Fail(const std::string& why) {
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = "The camera " + label_ + " failed: " + why + ".";
+    }
+    arrived_.notify_all();
+}
+
+bool CameraFeed::PicturesWanted(std::int64_t nowMicros) const {
+    return !jpeg_ || nowMicros < picturesWantedUntil_ ||
+           nowMicros - lastDecodedMicros_ >= kPreviewDecodeMicros;
+}
+
+void CameraFeed::Read() {
+    while (!stop_) {
+        V4l2Error error;
+        const auto waited = stream_->Wait(kPollTimeout, error);
+        if (waited == V4l2Stream::WaitResult::Failed) {
+            Fail(error.text);
+            return;
+        }
+        if (waited == V4l2Stream::WaitResult::TimedOut) continue; // a stall is the reader's call
+        V4l2Buffer buffer;
+        if (!stream_->Dequeue(buffer, error)) {
+            if (error.code == EAGAIN) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            Fail(error.text);
+            return;
+        }
+        Deliver(buffer);
+    }
+}
+
+std::shared_ptr<const AVFrame> CameraFeed::RawFrame(const V4l2Buffer& buffer, bool keep) {
+    const V4l2Format& f = stream_->Format();
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    std::shared_ptr<const AVFrame> owned(frame, FreeFrame);
+    frame->format = format_.pixelFormat;
+    frame->width = f.width;
+    frame->height = f.height;
+    frame->buf[0] = keep ? WrapHeld(stream_->Hold(buffer), buffer.bytes)
+                         : CopyOf(buffer.data, buffer.bytes);
+    if (!keep) stream_->Requeue(buffer.index);
+    if (!frame->buf[0]) return nullptr;
+    if (av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
+                             format_.pixelFormat, f.width, f.height, 1) < 0)
+        return nullptr;
+    if (format_.pixelFormat == AV_PIX_FMT_YUYV422 || format_.pixelFormat == AV_PIX_FMT_UYVY422 ||
+        format_.pixelFormat == AV_PIX_FMT_BGR24 || format_.pixelFormat == AV_PIX_FMT_RGB24)
+        frame->linesize[0] = static_cast<int>(f.bytesPerLine); // rows may be padded
+    return owned;
+}
+
+std::shared_ptr<const AVPacket> CameraFeed::JpegPacket(const V4l2Buffer& buffer, bool keep) {
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return nullptr;
+    std::shared_ptr<const AVPacket> owned(packet, FreePacket);
+    packet->buf = keep ? WrapHeld(stream_->Hold(buffer), buffer.bytes)
+                       : CopyOf(buffer.data, buffer.bytes);
+    if (!keep) stream_->Requeue(buffer.index);
+    if (!packet->buf) return nullptr;
+    packet->data = packet->buf->data;
+    packet->size = static_cast<int>(buffer.bytes);
+    packet->flags = AV_PKT_FLAG_KEY;
+    return owned;
+}
+
+std::shared_ptr<const AVFrame> CameraFeed::Decode(const AVPacket& packet) {
+    if (avcodec_send_packet(decoder_, &packet) < 0) {
+        avcodec_flush_buffers(decoder_);
+        return nullptr;
+    }
+    AVFrame* frame = av_frame_alloc();
+    std::shared_ptr<const AVFrame> owned(frame, FreeFrame);
+    if (!frame || avcodec_receive_frame(decoder_, frame) < 0 || frame->decode_error_flags) {
+        avcodec_flush_buffers(decoder_);
+        return nullptr;
+    }
+    return owned;
+}
+
+void CameraFeed::Deliver(const V4l2Buffer& buffer) {
+    const std::int64_t now = NowMicros();
+    const V4l2Format& f = stream_->Format();
+    // A damaged or short frame goes back at once and becomes a gap in the sequence.
+    const bool whole = jpeg_ ? LooksLikeJpeg(buffer.data, buffer.bytes)
+                             : buffer.bytes >= std::size_t(f.bytesPerLine) * f.height;
+    if (buffer.error || !whole) {
+        stream_->Requeue(buffer.index);
+        std::lock_guard lock(mutex_);
+        ++damaged_;
+        return;
+    }
+    const bool keep =
+        stream_->Outstanding() <= stream_->BufferCount() - kBuffersKeptQueued;
+    SourceFrame frame;
+    bool undecodable = false;
+    if (jpeg_) {
+        frame.packet = JpegPacket(buffer, keep);
+        if (frame.packet && PicturesWanted(now)) {
+            frame.frame = Decode(*frame.packet);
+            lastDecodedMicros_ = now;
+            undecodable = !frame.frame;
+        }
+        if (!frame.packet) {
+            Fail("out of memory for a frame");
+            return;
+        }
+    } else {
+        frame.frame = RawFrame(buffer, keep);
+        if (!frame.frame) {
+            Fail("out of memory for a frame");
+            return;
+        }
+    }
+    frame.number = delivered_++;
+    frame.sequence = buffer.sequence;
+    frame.steadyMicros = now;
+    frame.sourceMicros = buffer.monotonic && buffer.timestampMicros > 0 ? buffer.timestampMicros
+                                                                         : now;
+    {
+        std::lock_guard lock(mutex_);
+        if (undecodable) {
+            // The preview keeps the frame before; a capture still gets the camera's bytes.
+            ++damaged_;
+        }
+        if (frame.frame) latest_ = frame;
+        latestPacket_ = std::move(frame);
+    }
+    arrived_.notify_all();
+}
+
+} // namespace glimra::vfw

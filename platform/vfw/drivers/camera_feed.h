@@ -1,0 +1,76 @@
+// A V4L2 camera as a source of the bridge driver, read by our own V4L2Stream. Internal to
+// platform/vfw.
+//
+// Threads: one capture thread per camera waits for, dequeues and hands out frames; nothing else
+// touches the stream except to give buffers back (through the frames' own references). Motion
+// JPEG is decoded on that thread only for frames someone will look at: every frame while a
+// caller of WaitNewer wants pictures, else a few a second for the preview. Everything the
+// readers see (the newest frames, the counts, the failure) is behind `mutex_`.
+#pragma once
+
+#include "vfw/drivers/v4l2_stream.h"
+#include "vfw/drivers/video_feed.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct AVCodecContext;
+
+namespace glimra::vfw {
+
+class CameraFeed final : public VideoFeed {
+  public:
+    // Opens the camera at `path` at the offered format nearest to `want` (want.frameRate {0, 1}:
+    // that format's own rate). Null with `error` set when it cannot be opened.
+    static std::unique_ptr<CameraFeed> Open(const std::string& path, const VideoFormat& want,
+                                            std::string& error);
+    ~CameraFeed() override;
+
+    std::string SourceId() const override { return "v4l2:" + stream_->Path(); }
+    VideoFormat Format() const override { return format_; }
+    std::vector<VideoFormat> OfferedFormats() const override { return offered_; }
+    std::optional<SourceFrame> WaitNewer(std::int64_t after,
+                                         std::chrono::milliseconds timeout) override;
+    std::optional<SourceFrame> WaitNewerPacket(std::int64_t after,
+                                               std::chrono::milliseconds timeout) override;
+    std::optional<SourceFrame> Latest() const override;
+    std::string Failure() const override;
+    // Frames the camera delivered damaged, which the preview skipped.
+    std::int64_t Damaged() const;
+
+  private:
+    CameraFeed() = default;
+    void Read();
+    void Deliver(const V4l2Buffer& buffer);
+    // The buffer as a frame of raw pixels: its own bytes where enough buffers are left to the
+    // camera, else a copy (so a consumer holding frames never starves it).
+    std::shared_ptr<const AVFrame> RawFrame(const V4l2Buffer& buffer, bool keep);
+    std::shared_ptr<const AVPacket> JpegPacket(const V4l2Buffer& buffer, bool keep);
+    std::shared_ptr<const AVFrame> Decode(const AVPacket& packet);
+    bool PicturesWanted(std::int64_t nowMicros) const;
+    void Fail(const std::string& why);
+
+    std::unique_ptr<V4l2Stream> stream_;
+    VideoFormat format_;
+    std::vector<VideoFormat> offered_;
+    std::string label_;
+    bool jpeg_ = false;
+    AVCodecContext* decoder_ = nullptr; // the capture thread's
+    std::int64_t delivered_ = 0;        // the capture thread's
+    std::int64_t lastDecodedMicros_ = 0;
+    std::atomic<std::int64_t> picturesWantedUntil_{0};
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::optional<SourceFrame> latest_;       // the newest frame with its picture
+    std::optional<SourceFrame> latestPacket_; // the newest frame, decoded or not
+    std::int64_t damaged_ = 0;
+    std::string failure_;
+};
+
+} // namespace glimra::vfw

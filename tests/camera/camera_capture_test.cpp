@@ -1,0 +1,158 @@
+// Sequence capture from the camera: raw frames, Motion JPEG written as the camera delivered it,
+// transcoding on request, and dropped frames counted from the camera's own sequence.
+#include "camera/support/camera_test_util.h"
+
+#include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/drivers/v4l2_stream.h"
+#include "vfw/drivers/video_feed.h"
+#include "vfw/support/capture_avi_probe.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <gmock/gmock.h>
+#include <linux/videodev2.h>
+
+#include <map>
+
+using namespace glimra::vfw;
+using namespace glimra::vfw::camera_testing;
+
+namespace {
+
+class CameraCapture : public CameraTest {
+  protected:
+    void TearDown() override {
+        glimra::vfw::testing::OnDriverDialogShown({});
+        CameraTest::TearDown();
+    }
+    // The JPEG the camera gives for each strip number, read from it directly.
+    static std::map<std::int64_t, std::vector<std::uint8_t>> ReferenceJpegs(int w, int h) {
+        std::map<std::int64_t, std::vector<std::uint8_t>> ref;
+        V4l2Settings s;
+        s.fourcc = V4L2_PIX_FMT_MJPEG;
+        s.width = w;
+        s.height = h;
+        V4l2Error error;
+        auto stream = V4l2Stream::Open("/dev/video0", s, error);
+        EXPECT_TRUE(stream) << error.text;
+        for (int i = 0; stream && i < 300 && ref.size() < 30; ++i) {
+            if (stream->Wait(std::chrono::milliseconds(1000), error) !=
+                V4l2Stream::WaitResult::Ready)
+                continue;
+            V4l2Buffer b;
+            if (!stream->Dequeue(b, error)) continue;
+            ref[b.sequence % 30].assign(b.data, b.data + b.bytes);
+            stream->Requeue(b.index);
+        }
+        return ref;
+    }
+};
+
+TEST_F(CameraCapture, AYuyvCameraCapturesUncompressedFramesInOrder) {
+    SetUpCamera("format=yuyv,size=320x240,fps=15");
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    SetUpCapture(15, 2);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    const auto info = glimra::vfw::testing::ProbeAvi(CaptureFile(), DecodeFrameNumber);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.codec, "rawvideo");
+    EXPECT_EQ(info.video.width, 320);
+    ASSERT_GE(info.video.framesDecoded, 10);
+    EXPECT_EQ(DWORD(info.video.framesDecoded), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);
+    // Each frame's strip is the camera's sequence modulo 30, one step on per slot of the file.
+    for (std::size_t i = 1; i < info.video.numbers.size(); ++i) {
+        const std::int64_t slotCount = info.video.timeSlots[i] - info.video.timeSlots[i - 1];
+        EXPECT_EQ((info.video.numbers[i] - info.video.numbers[i - 1] + 30) % 30, slotCount % 30)
+            << "frame " << i;
+    }
+}
+
+TEST_F(CameraCapture, AMotionJpegCameraIsWrittenByteForByteAsItDeliveredIt) {
+    SetUpCamera("format=mjpeg,size=640x480,fps=30");
+    const auto reference = ReferenceJpegs(640, 480);
+    ASSERT_EQ(reference.size(), 30u);
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
+    SetUpCapture(30, 2);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    const VideoPackets file = ReadVideoPackets(CaptureFile());
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(file.codec, "mjpeg");
+    EXPECT_EQ(file.tag, DWORD('M') | DWORD('J') << 8 | DWORD('P') << 16 | DWORD('G') << 24);
+    EXPECT_EQ(file.width, 640);
+    EXPECT_NEAR(file.fps, 30.0, 0.01);
+    int jpegs = 0;
+    for (const VideoPacket& p : file.packets) {
+        if (p.bytes.empty()) continue; // a dropped slot
+        ++jpegs;
+        const std::int64_t n = JpegFrameNumber(p.bytes);
+        ASSERT_TRUE(reference.count(n)) << "packet " << jpegs << " reads " << n;
+        ASSERT_TRUE(p.bytes == reference.at(n)) << "packet " << jpegs << " differs from frame " << n;
+    }
+    EXPECT_GE(jpegs, 20);
+    EXPECT_EQ(DWORD(jpegs), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);
+}
+
+TEST_F(CameraCapture, AnotherCodecChosenForAMotionJpegCameraTranscodes) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=15");
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    glimra::vfw::testing::OnDriverDialogShown([](QDialog& d) {
+        auto* box = d.findChildren<QComboBox*>().value(0);
+        const int index = box ? box->findText("Uncompressed frames (DIB)") : -1;
+        if (index < 0) {
+            ADD_FAILURE() << "no uncompressed choice";
+            d.reject();
+            return;
+        }
+        box->setCurrentIndex(index);
+        d.accept();
+    });
+    ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOCOMPRESSION));
+    SetUpCapture(15, 1);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const auto info = glimra::vfw::testing::ProbeAvi(CaptureFile(), DecodeFrameNumber);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.codec, "rawvideo");
+    ASSERT_GE(info.video.framesDecoded, 5);
+    for (std::int64_t n : info.video.numbers)
+        EXPECT_THAT(n, ::testing::AllOf(::testing::Ge(0), ::testing::Lt(30))) << "decoded camera frames";
+}
+
+struct DropCase {
+    const char* format;
+    int first, count;
+};
+
+TEST_F(CameraCapture, DroppedFramesCountTheCamerasGapsAndTheFileKeepsRealTime) {
+    for (const DropCase& c : {DropCase{"yuyv", 25, 5}, DropCase{"mjpeg", 28, 7}}) {
+        SCOPED_TRACE(c.format);
+        SetUpCamera(std::string("format=") + c.format + ",size=320x240,fps=15,fault=drop@" +
+                    std::to_string(c.first) + ":" + std::to_string(c.count));
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+        SetUpCapture(15, 4);
+        ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+        const CAPSTATUS s = Status();
+        EXPECT_GE(s.dwCurrentVideoFramesDropped, DWORD(c.count));
+        // Captured and dropped fill the elapsed time (wide margins: this machine may be busy).
+        const double slotCount = s.dwCurrentTimeElapsedMS / 1000.0 * 15;
+        EXPECT_GT(s.dwCurrentVideoFrame, slotCount * 0.6);
+        EXPECT_LT(s.dwCurrentVideoFrame, slotCount * 1.4 + 2);
+        const VideoPackets file = ReadVideoPackets(CaptureFile());
+        ASSERT_TRUE(file.opened);
+        int frames = 0;
+        std::int64_t lastSlot = -1;
+        for (const VideoPacket& p : file.packets)
+            if (!p.bytes.empty()) {
+                ++frames;
+                lastSlot = p.slot;
+            }
+        EXPECT_EQ(DWORD(frames), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);
+        // Dropped slotCount keep their time: the file lasts as long as the frames counted.
+        EXPECT_EQ(lastSlot + 1, std::int64_t(s.dwCurrentVideoFrame));
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_DISCONNECT));
+    }
+}
+
+} // namespace

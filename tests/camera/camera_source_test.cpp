@@ -1,0 +1,169 @@
+// Driver 0 on the camera: finding it, its formats as the Format dialog and the DIB header state
+// them, and its controls through the Source dialog.
+#include "camera/support/camera_test_util.h"
+
+#include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/drivers/source_controls.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QSlider>
+#include <gmock/gmock.h>
+
+using namespace glimra::vfw;
+using namespace glimra::vfw::camera_testing;
+using glimra::vfw::window_testing::PumpUntil;
+
+namespace {
+
+constexpr DWORD FourCC(const char (&s)[5]) {
+    return DWORD(std::uint8_t(s[0])) | DWORD(std::uint8_t(s[1])) << 8 |
+           DWORD(std::uint8_t(s[2])) << 16 | DWORD(std::uint8_t(s[3])) << 24;
+}
+
+class CameraSource : public CameraTest {
+  protected:
+    void TearDown() override {
+        glimra::vfw::testing::OnDriverDialogShown({});
+        CameraTest::TearDown();
+    }
+    BITMAPINFOHEADER Header() {
+        BITMAPINFOHEADER h{};
+        EXPECT_EQ(Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h), LRESULT(sizeof h));
+        return h;
+    }
+    // The texts of a combo box of the next dialog, which is then answered by `answer`.
+    void OnDialog(std::function<void(QDialog&)> answer) {
+        glimra::vfw::testing::OnDriverDialogShown(std::move(answer));
+    }
+    static QStringList Items(QDialog& d, const char* name) {
+        QStringList items;
+        if (auto* box = d.findChild<QComboBox*>(name))
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+        return items;
+    }
+};
+
+TEST_F(CameraSource, DriverZeroPrefersTheCameraAndPreviewsItsFramesInOrder) {
+    SetUpCamera("format=yuyv,size=320x240,fps=30", "");
+    unsetenv("GLIMRA_VIDEO_SOURCE"); // found as a real camera would be, not named
+    RecordPreview();
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 33));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
+    ASSERT_TRUE(PumpUntil([] { return Shown().size() >= 10; }));
+    // The camera's strip counts its sequence modulo 30: the preview moves forward through it.
+    int forward = 0;
+    for (std::size_t i = 1; i < Shown().size(); ++i) {
+        ASSERT_GE(Shown()[i], 0) << "every preview frame carries the camera's strip";
+        forward += ((Shown()[i] - Shown()[i - 1] + 30) % 30) > 0;
+    }
+    EXPECT_EQ(forward, int(Shown().size()) - 1);
+    EXPECT_EQ(Header().biWidth, 320);
+}
+
+TEST_F(CameraSource, TheSourceDialogListsCamerasByCardAndTheVariablePicksOne) {
+    fakecam::ScopedCamera second(1, "node=/dev/video1,card=Second Cam,format=mjpeg,size=640x480");
+    SetUpCamera("card=First Cam,format=yuyv,size=160x120", "v4l2:/dev/video1");
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    EXPECT_EQ(Header().biCompression, FourCC("MJPG")) << "GLIMRA_VIDEO_SOURCE picked video1";
+    QStringList sources;
+    OnDialog([&](QDialog& d) {
+        sources = Items(d, "source");
+        auto* box = d.findChild<QComboBox*>("source");
+        box->setCurrentIndex(box->findText("First Cam (/dev/video0)"));
+        d.accept();
+    });
+    ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
+    EXPECT_THAT(sources.join("|").toStdString(),
+                ::testing::AllOf(::testing::HasSubstr("First Cam (/dev/video0)"),
+                               ::testing::HasSubstr("Second Cam (/dev/video1)"),
+                               ::testing::HasSubstr("Test pattern")));
+    const BITMAPINFOHEADER h = Header();
+    EXPECT_EQ(h.biCompression, FourCC("YUY2"));
+    EXPECT_EQ(h.biWidth, 160);
+}
+
+struct HeaderCase {
+    const char* format;
+    DWORD compression;
+    WORD bits;
+};
+
+TEST_F(CameraSource, TheVideoFormatStatesTheCamerasOwnLayout) {
+    for (const HeaderCase& c : {HeaderCase{"yuyv", FourCC("YUY2"), 16},
+                                HeaderCase{"mjpeg", FourCC("MJPG"), 24}}) {
+        SCOPED_TRACE(c.format);
+        SetUpCamera(std::string("format=") + c.format + ",size=640x480");
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+        const BITMAPINFOHEADER h = Header();
+        EXPECT_EQ(h.biCompression, c.compression);
+        EXPECT_EQ(h.biBitCount, c.bits);
+        EXPECT_EQ(h.biWidth, 640);
+        EXPECT_EQ(h.biHeight, 480);
+        if (c.bits == 16)
+            EXPECT_EQ(h.biSizeImage, 640u * 480 * 2);
+        else // the largest frame the camera will deliver, as it states it
+            EXPECT_THAT(h.biSizeImage, ::testing::AllOf(::testing::Gt(10'000u), ::testing::Le(640u * 480 * 3)));
+        ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)) << "frames arrive in that format";
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_DISCONNECT));
+    }
+}
+
+TEST_F(CameraSource, TheFormatDialogOffersTheCamerasFormatsAndReopensItInTheChoice) {
+    SetUpCamera("format=yuyv,size=640x480");
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    QStringList sizes, pixels;
+    OnDialog([&](QDialog& d) {
+        sizes = Items(d, "frameSize");
+        auto* size = d.findChild<QComboBox*>("frameSize");
+        size->setCurrentIndex(size->findText("1280 x 720"));
+        pixels = Items(d, "pixelFormat");
+        auto* pixel = d.findChild<QComboBox*>("pixelFormat");
+        pixel->setCurrentIndex(pixel->findText("Motion JPEG"));
+        d.accept();
+    });
+    ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOFORMAT));
+    EXPECT_EQ(sizes.join("|").toStdString(),
+              "160 x 120|320 x 240|640 x 480|1280 x 720|1920 x 1080");
+    EXPECT_TRUE(pixels.contains("Motion JPEG"));
+    EXPECT_TRUE(pixels.contains("YUY2 (4:2:2), 16 bits"));
+    const BITMAPINFOHEADER h = Header();
+    EXPECT_EQ(h.biCompression, FourCC("MJPG"));
+    EXPECT_EQ(h.biWidth, 1280);
+    EXPECT_EQ(h.biHeight, 720);
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
+    EXPECT_EQ(Status().uiImageWidth, 1280u);
+}
+
+TEST_F(CameraSource, TheSourceDialogShowsTheCamerasControlsAndSetsThem) {
+    SetUpCamera("format=yuyv,size=320x240");
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    int brightness = -1000, minimum = 0, maximum = 0;
+    OnDialog([&](QDialog& d) {
+        auto* slider = d.findChild<QSlider*>("Brightness");
+        if (!slider) {
+            ADD_FAILURE() << "no Brightness slider";
+            d.reject();
+            return;
+        }
+        brightness = slider->value();
+        minimum = slider->minimum();
+        maximum = slider->maximum();
+        slider->setValue(minimum + (maximum - minimum) / 4);
+        d.accept();
+    });
+    ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
+    ASSERT_LT(minimum, maximum);
+    const int wanted = minimum + (maximum - minimum) / 4;
+    ASSERT_NE(brightness, wanted);
+    // Read back from the camera, while it streams.
+    int now = -1000;
+    for (const SourceControl& c : SourceControls("v4l2:/dev/video0"))
+        if (c.name == "Brightness") now = c.value;
+    EXPECT_EQ(now, wanted);
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)) << "the camera still streams";
+}
+
+} // namespace

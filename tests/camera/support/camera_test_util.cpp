@@ -1,0 +1,135 @@
+#include "camera/support/camera_test_util.h"
+
+#include "vfw/drivers/video_feed.h"
+
+#include <cstdlib>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace glimra::vfw::camera_testing {
+
+using window_testing::ErrorLog;
+
+void CameraTest::SetUpCamera(const std::string& spec, const std::string& source) {
+    camera_ = std::make_unique<fakecam::ScopedCamera>(0, spec);
+    setenv("GLIMRA_VIDEO_SOURCE", source.c_str(), 1);
+    setenv("GLIMRA_DRIVE_C", folder_.Path().c_str(), 1);
+    Shown().clear();
+}
+
+void CameraTest::TearDown() {
+    SendMessageA(cap, WM_CAP_SET_CALLBACK_FRAME, 0, 0);
+    CaptureWindowTest::TearDown();
+    camera_.reset();
+    unsetenv("GLIMRA_DRIVE_C");
+    setenv("GLIMRA_VIDEO_SOURCE", "testpattern", 1);
+}
+
+void CameraTest::SetUpCapture(int fps, int seconds, bool yield) {
+    CAPTUREPARMS p{};
+    ASSERT_TRUE(Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p));
+    p.dwRequestMicroSecPerFrame = static_cast<DWORD>(1'000'000 / fps);
+    p.fCaptureAudio = FALSE;
+    p.fMakeUserHitOKToCapture = FALSE;
+    p.fLimitEnabled = seconds > 0;
+    p.wTimeLimit = static_cast<UINT>(seconds);
+    p.fYield = yield;
+    p.wPercentDropForError = 100; // drops are what these tests count, not what they report
+    ASSERT_TRUE(Send(WM_CAP_SET_SEQUENCE_SETUP, sizeof p, &p));
+    ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILE, 0, CaptureFile().c_str()));
+}
+
+std::vector<std::int64_t>& CameraTest::Shown() {
+    static std::vector<std::int64_t> shown;
+    return shown;
+}
+
+void CameraTest::RecordPreview() {
+    const auto onFrame = [](HWND hwnd, VIDEOHDR* header) -> LRESULT {
+        BITMAPINFOHEADER h{};
+        SendMessageA(hwnd, WM_CAP_GET_VIDEOFORMAT, sizeof h, reinterpret_cast<LPARAM>(&h));
+        const int stride = ((h.biWidth * 24 + 31) / 32) * 4;
+        if (header->dwBytesUsed < DWORD(stride) * DWORD(h.biHeight)) return 0;
+        // DIB rows run bottom-up: seen from the last row with a negative stride they are upright.
+        const std::uint8_t* top = header->lpData + std::ptrdiff_t(h.biHeight - 1) * stride;
+        Shown().push_back(DecodeFrameNumber(top, h.biWidth, h.biHeight, -stride));
+        return 0;
+    };
+    CAPVIDEOCALLBACK callback = onFrame;
+    ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_FRAME, 0, reinterpret_cast<LPARAM>(callback)));
+}
+
+VideoPackets ReadVideoPackets(const std::string& path) {
+    VideoPackets out;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return out;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        const int stream = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream >= 0) {
+            out.opened = true;
+            const AVStream* st = ctx->streams[stream];
+            out.codec = avcodec_get_name(st->codecpar->codec_id);
+            out.tag = st->codecpar->codec_tag;
+            out.width = st->codecpar->width;
+            out.height = st->codecpar->height;
+            out.fps = av_q2d(st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate);
+            AVPacket* pkt = av_packet_alloc();
+            while (av_read_frame(ctx, pkt) >= 0) {
+                if (pkt->stream_index == stream) {
+                    VideoPacket p;
+                    p.bytes.assign(pkt->data, pkt->data + pkt->size);
+                    p.slot = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+                    out.packets.push_back(std::move(p));
+                }
+                av_packet_unref(pkt);
+            }
+            av_packet_free(&pkt);
+        }
+    }
+    avformat_close_input(&ctx);
+    return out;
+}
+
+std::int64_t JpegFrameNumber(const std::vector<std::uint8_t>& jpeg) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    std::int64_t number = -1;
+    if (avcodec_open2(dec, codec, nullptr) == 0) {
+        AVPacket* pkt = av_packet_alloc();
+        std::vector<std::uint8_t> padded(jpeg);
+        padded.resize(jpeg.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+        pkt->data = padded.data();
+        pkt->size = static_cast<int>(jpeg.size());
+        AVFrame* frame = av_frame_alloc();
+        if (avcodec_send_packet(dec, pkt) == 0 && avcodec_receive_frame(dec, frame) == 0) {
+            const int stride = frame->width * 3;
+            std::vector<std::uint8_t> bgr(std::size_t(stride) * frame->height);
+            SwsContext* sws = sws_getContext(frame->width, frame->height,
+                                             AVPixelFormat(frame->format), frame->width,
+                                             frame->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr,
+                                             nullptr, nullptr);
+            std::uint8_t* dst[1] = {bgr.data()};
+            int dstStride[1] = {stride};
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            sws_freeContext(sws);
+            number = DecodeFrameNumber(bgr.data(), frame->width, frame->height, stride);
+        }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+    }
+    avcodec_free_context(&dec);
+    return number;
+}
+
+int ErrorsWithId(int id) {
+    int n = 0;
+    for (const auto& e : ErrorLog::All())
+        n += e.id == id;
+    return n;
+}
+
+} // namespace glimra::vfw::camera_testing

@@ -1,0 +1,52 @@
+// Shared pieces of the camera tests: a capture window on camera 0, its preview's frame numbers,
+// and the packets of a capture file.
+#pragma once
+
+#include "vfw/support/window_test_util.h"
+
+#include <fakecam/fakecam.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimra::vfw::camera_testing {
+
+// A capture window whose driver 0 starts on camera 0 as `spec` configures it, with captures
+// going to a folder of the test's own.
+class CameraTest : public window_testing::CaptureWindowTest {
+  protected:
+    void SetUpCamera(const std::string& spec, const std::string& source = "v4l2:/dev/video0");
+    void TearDown() override;
+    // Sets the sequence setup for a capture of `seconds` at `fps` without audio or dialogs.
+    void SetUpCapture(int fps, int seconds, bool yield = false);
+    // The frame numbers the preview showed (read from the frame callback), in order.
+    static std::vector<std::int64_t>& Shown();
+    void RecordPreview();
+    std::string CaptureFile() const { return folder_.File("camera.avi"); }
+
+    std::unique_ptr<fakecam::ScopedCamera> camera_;
+    window_testing::TempFolder folder_;
+};
+
+struct VideoPacket {
+    std::vector<std::uint8_t> bytes; // empty for a dropped slot
+    std::int64_t slot = 0;
+};
+struct VideoPackets {
+    bool opened = false;
+    std::string codec;
+    unsigned tag = 0;
+    int width = 0, height = 0;
+    double fps = 0;
+    std::vector<VideoPacket> packets;
+};
+// Every video packet of a capture file, as FFmpeg's demuxer reads it.
+VideoPackets ReadVideoPackets(const std::string& path);
+// The strip number of a JPEG (-1 when it does not decode).
+std::int64_t JpegFrameNumber(const std::vector<std::uint8_t>& jpeg);
+// The errors with `id` that the window reported.
+int ErrorsWithId(int id);
+
+} // namespace glimra::vfw::camera_testing
