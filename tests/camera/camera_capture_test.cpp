@@ -50,7 +50,7 @@ class CameraCapture : public CameraTest {
 
 TEST_F(CameraCapture, AYuyvCameraCapturesUncompressedFramesInOrder) {
     SetUpCamera("format=yuyv,size=320x240,fps=15");
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(320, 240);
     SetUpCapture(15, 2);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
     const CAPSTATUS s = Status();
@@ -72,7 +72,7 @@ TEST_F(CameraCapture, AMotionJpegCameraIsWrittenByteForByteAsItDeliveredIt) {
     SetUpCamera("format=mjpeg,size=640x480,fps=30");
     const auto reference = ReferenceJpegs(640, 480);
     ASSERT_EQ(reference.size(), 30u);
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(640, 480);
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
     SetUpCapture(30, 2);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
@@ -97,7 +97,7 @@ TEST_F(CameraCapture, AMotionJpegCameraIsWrittenByteForByteAsItDeliveredIt) {
 
 TEST_F(CameraCapture, AnotherCodecChosenForAMotionJpegCameraTranscodes) {
     SetUpCamera("format=mjpeg,size=320x240,fps=15");
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(320, 240);
     glimra::vfw::testing::OnDriverDialogShown([](QDialog& d) {
         auto* box = d.findChildren<QComboBox*>().value(0);
         const int index = box ? box->findText("Uncompressed frames (DIB)") : -1;
@@ -125,34 +125,38 @@ struct DropCase {
     int first, count;
 };
 
-TEST_F(CameraCapture, DroppedFramesCountTheCamerasGapsAndTheFileKeepsRealTime) {
-    for (const DropCase& c : {DropCase{"yuyv", 25, 5}, DropCase{"mjpeg", 28, 7}}) {
-        SCOPED_TRACE(c.format);
-        SetUpCamera(std::string("format=") + c.format + ",size=320x240,fps=15,fault=drop@" +
-                    std::to_string(c.first) + ":" + std::to_string(c.count));
-        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
-        SetUpCapture(15, 4);
-        ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
-        const CAPSTATUS s = Status();
-        EXPECT_GE(s.dwCurrentVideoFramesDropped, DWORD(c.count));
-        // Captured and dropped fill the elapsed time (wide margins: this machine may be busy).
-        const double slotCount = s.dwCurrentTimeElapsedMS / 1000.0 * 15;
-        EXPECT_GT(s.dwCurrentVideoFrame, slotCount * 0.6);
-        EXPECT_LT(s.dwCurrentVideoFrame, slotCount * 1.4 + 2);
-        const VideoPackets file = ReadVideoPackets(CaptureFile());
-        ASSERT_TRUE(file.opened);
-        int frames = 0;
-        std::int64_t lastSlot = -1;
-        for (const VideoPacket& p : file.packets)
-            if (!p.bytes.empty()) {
-                ++frames;
-                lastSlot = p.slot;
-            }
-        EXPECT_EQ(DWORD(frames), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);
-        // Dropped slotCount keep their time: the file lasts as long as the frames counted.
-        EXPECT_EQ(lastSlot + 1, std::int64_t(s.dwCurrentVideoFrame));
-        ASSERT_TRUE(Send(WM_CAP_DRIVER_DISCONNECT));
-    }
+// A device keeps the format it was last set to: one case per process.
+class CameraDrops : public CameraTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(CameraDrops, DroppedFramesCountTheCamerasGapsAndTheFileKeepsRealTime) {
+    const DropCase& c = GetParam();
+    SetUpCamera(std::string("format=") + c.format + ",size=320x240,fps=15,fault=drop@" +
+                std::to_string(c.first) + ":" + std::to_string(c.count));
+    ConnectAt(320, 240);
+    SetUpCapture(15, 4);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    EXPECT_GE(s.dwCurrentVideoFramesDropped, DWORD(c.count));
+    // Captured and dropped fill the elapsed time (wide margins: this machine may be busy).
+    const double slotCount = s.dwCurrentTimeElapsedMS / 1000.0 * 15;
+    EXPECT_GT(s.dwCurrentVideoFrame, slotCount * 0.6);
+    EXPECT_LT(s.dwCurrentVideoFrame, slotCount * 1.4 + 2);
+    const VideoPackets file = ReadVideoPackets(CaptureFile());
+    ASSERT_TRUE(file.opened);
+    int frames = 0;
+    std::int64_t lastSlot = -1;
+    for (const VideoPacket& p : file.packets)
+        if (!p.bytes.empty()) {
+            ++frames;
+            lastSlot = p.slot;
+        }
+    EXPECT_EQ(DWORD(frames), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);
+    // Dropped slots keep their time: the file lasts as long as the frames counted.
+    EXPECT_EQ(lastSlot + 1, std::int64_t(s.dwCurrentVideoFrame));
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, CameraDrops,
+                         ::testing::Values(DropCase{"yuyv", 25, 5}, DropCase{"mjpeg", 28, 7}),
+                         [](const auto& info) { return std::string(info.param.format); });
 
 } // namespace

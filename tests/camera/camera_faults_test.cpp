@@ -32,7 +32,7 @@ int FramesIn(const std::string& path, bool& readable) {
 TEST_F(CameraFaults, AStalledPreviewKeepsItsLastFrameAndResumes) {
     SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=stall@20:1500");
     RecordPreview();
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(320, 240);
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 20));
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
     // Frame 20 is the first after the stall; its strip reads 20 and later ones follow it.
@@ -52,7 +52,7 @@ TEST_F(CameraFaults, AStalledPreviewKeepsItsLastFrameAndResumes) {
 
 TEST_F(CameraFaults, ACaptureWithoutFramesForTwoSecondsEndsWithAnErrorAndACompleteFile) {
     SetUpCamera("format=mjpeg,size=320x240,fps=15,fault=stall@20:8000");
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(320, 240);
     SetUpCapture(15, 0); // no time limit: only the stall ends it
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
@@ -73,7 +73,7 @@ class CameraUnplug : public CameraTest, public ::testing::WithParamInterface<boo
 TEST_P(CameraUnplug, DuringCaptureItIsReportedOnceAndTheCameraConnectsAgain) {
     const bool yield = GetParam();
     SetUpCamera("node=/dev/video0,format=mjpeg,size=320x240,fps=15,fault=unplug@20:1500");
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(320, 240);
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
     SetUpCapture(15, 10, yield);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(InTheMessageOrOnAThread, CameraUnplug, ::testing::Bool(
 
 TEST_F(CameraFaults, AnUnplugDuringPreviewIsReportedOnceAndAnotherSourceCanBePicked) {
     SetUpCamera("format=yuyv,size=320x240,fps=30,fault=unplug@10");
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(320, 240);
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
     ASSERT_TRUE(PumpUntil([] { return !ErrorLog::All().empty(); }));
     PumpFor(500);
@@ -121,7 +121,7 @@ TEST_F(CameraFaults, AnUnplugDuringPreviewIsReportedOnceAndAnotherSourceCanBePic
 
 TEST_F(CameraFaults, ADamagedJpegIsSkippedAndCountedWhileTheCaptureGoesOn) {
     SetUpCamera("format=mjpeg,size=320x240,fps=15,fault=corrupt@20,fault=corrupt@23");
-    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ConnectAt(320, 240);
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
     SetUpCapture(15, 3);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));

@@ -60,7 +60,7 @@ TEST_F(CameraSource, DriverZeroPrefersTheCameraAndPreviewsItsFramesInOrder) {
         forward += ((Shown()[i] - Shown()[i - 1] + 30) % 30) > 0;
     }
     EXPECT_EQ(forward, int(Shown().size()) - 1);
-    EXPECT_EQ(Header().biWidth, 320);
+    EXPECT_EQ(Header().biWidth, 160) << "it starts at the classic size";
 }
 
 TEST_F(CameraSource, TheSourceDialogListsCamerasByCardAndTheVariablePicksOne) {
@@ -80,9 +80,16 @@ TEST_F(CameraSource, TheSourceDialogListsCamerasByCardAndTheVariablePicksOne) {
                 ::testing::AllOf(::testing::HasSubstr("First Cam (/dev/video0)"),
                                ::testing::HasSubstr("Second Cam (/dev/video1)"),
                                ::testing::HasSubstr("Test pattern")));
-    const BITMAPINFOHEADER h = Header();
-    EXPECT_EQ(h.biCompression, FourCC("YUY2"));
-    EXPECT_EQ(h.biWidth, 160);
+    // The window keeps its format on the other camera; the dialog now names that camera.
+    EXPECT_EQ(Header().biCompression, FourCC("MJPG"));
+    QString current;
+    OnDialog([&](QDialog& d) {
+        current = d.findChild<QComboBox*>("source")->currentText();
+        d.reject();
+    });
+    ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
+    EXPECT_EQ(current.toStdString(), "First Cam (/dev/video0)");
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
 }
 
 struct HeaderCase {
@@ -91,25 +98,31 @@ struct HeaderCase {
     WORD bits;
 };
 
-TEST_F(CameraSource, TheVideoFormatStatesTheCamerasOwnLayout) {
-    for (const HeaderCase& c : {HeaderCase{"yuyv", FourCC("YUY2"), 16},
-                                HeaderCase{"mjpeg", FourCC("MJPG"), 24}}) {
-        SCOPED_TRACE(c.format);
-        SetUpCamera(std::string("format=") + c.format + ",size=640x480");
-        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
-        const BITMAPINFOHEADER h = Header();
-        EXPECT_EQ(h.biCompression, c.compression);
-        EXPECT_EQ(h.biBitCount, c.bits);
-        EXPECT_EQ(h.biWidth, 640);
-        EXPECT_EQ(h.biHeight, 480);
-        if (c.bits == 16)
-            EXPECT_EQ(h.biSizeImage, 640u * 480 * 2);
-        else // the largest frame the camera will deliver, as it states it
-            EXPECT_THAT(h.biSizeImage, ::testing::AllOf(::testing::Gt(10'000u), ::testing::Le(640u * 480 * 3)));
-        ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)) << "frames arrive in that format";
-        ASSERT_TRUE(Send(WM_CAP_DRIVER_DISCONNECT));
-    }
+// A device keeps the format it was last set to: one case per process.
+class CameraHeader : public CameraTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(CameraHeader, TheVideoFormatStatesTheCamerasOwnLayout) {
+    const HeaderCase& c = GetParam();
+    SetUpCamera(std::string("format=") + c.format + ",size=320x240");
+    ConnectAt(640, 480);
+    BITMAPINFOHEADER h{};
+    ASSERT_EQ(Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h), LRESULT(sizeof h));
+    EXPECT_EQ(h.biCompression, c.compression);
+    EXPECT_EQ(h.biBitCount, c.bits);
+    EXPECT_EQ(h.biWidth, 640);
+    EXPECT_EQ(h.biHeight, 480);
+    if (c.bits == 16)
+        EXPECT_EQ(h.biSizeImage, 640u * 480 * 2);
+    else // the largest frame the camera will deliver, as it states it
+        EXPECT_THAT(h.biSizeImage,
+                    ::testing::AllOf(::testing::Gt(10'000u), ::testing::Le(640u * 480 * 3)));
+    ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)) << "frames arrive in that format";
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, CameraHeader,
+                         ::testing::Values(HeaderCase{"yuyv", FourCC("YUY2"), 16},
+                                           HeaderCase{"mjpeg", FourCC("MJPG"), 24}),
+                         [](const auto& info) { return std::string(info.param.format); });
 
 TEST_F(CameraSource, TheFormatDialogOffersTheCamerasFormatsAndReopensItInTheChoice) {
     SetUpCamera("format=yuyv,size=640x480");

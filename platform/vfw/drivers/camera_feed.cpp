@@ -2,6 +2,7 @@
 
 #include "vfw/drivers/video_sources.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -76,7 +77,14 @@ std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const Vide
                                              std::string& error) {
     std::unique_ptr<CameraFeed> feed(new CameraFeed);
     feed->offered_ = CameraFormats(path, AVRational{15, 1});
-    const VideoFormat chosen = NearestCameraFormat(feed->offered_, want);
+    // A layout the camera does not offer gives way to the one it is set to.
+    VideoFormat wanted = want;
+    const bool offered = std::any_of(feed->offered_.begin(), feed->offered_.end(),
+                                     [&](const VideoFormat& f) {
+                                         return f.pixelFormat == want.pixelFormat;
+                                     });
+    if (!offered) wanted.pixelFormat = CameraPixelFormat(path);
+    const VideoFormat chosen = NearestCameraFormat(feed->offered_, wanted);
     V4l2Settings settings;
     settings.fourcc = FourccOfPixelFormat(chosen.pixelFormat);
     if (!settings.fourcc) settings.fourcc = FourccOfPixelFormat(AV_PIX_FMT_YUYV422);

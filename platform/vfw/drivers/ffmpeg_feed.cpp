@@ -224,8 +224,11 @@ class FfmpegFeed final : public VideoFeed {
             AVFrame* owned = const_cast<AVFrame*>(f);
             av_frame_free(&owned);
         };
-        SourceFrame delivered{std::shared_ptr<const AVFrame>(frame.release(), free), number,
-                              arrived, taken};
+        SourceFrame delivered;
+        delivered.frame = std::shared_ptr<const AVFrame>(frame.release(), free);
+        delivered.number = number;
+        delivered.steadyMicros = arrived;
+        delivered.sourceMicros = taken;
         {
             std::lock_guard lock(mutex_);
             latest_ = std::move(delivered);

@@ -161,6 +161,14 @@ VideoFormat NearestFormat(const std::vector<VideoFormat>& offered, const VideoFo
     return best;
 }
 
+AVPixelFormat CameraPixelFormat(const std::string& devicePath) {
+    const UniqueFd fd = OpenDevice(devicePath);
+    v4l2_format fmt{};
+    fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (fd.get() < 0 || Ioctl(fd.get(), VIDIOC_G_FMT, &fmt) < 0) return AV_PIX_FMT_NONE;
+    return PixelFormatOfFourcc(fmt.fmt.pix.pixelformat);
+}
+
 VideoFormat NearestCameraFormat(const std::vector<VideoFormat>& offered, const VideoFormat& want) {
     if (offered.empty()) return want;
     VideoFormat shape = NearestFormat(offered, want);

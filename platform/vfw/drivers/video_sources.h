@@ -14,6 +14,8 @@ std::vector<SourceInfo> ListCameras();
 // The frame sizes, pixel formats and frame rates a V4L2 device offers, one entry for each rate
 // (`rate` where the device lists none); empty when it cannot be asked.
 std::vector<VideoFormat> CameraFormats(const std::string& devicePath, AVRational rate);
+// The pixel format the device is set to (AV_PIX_FMT_NONE when it cannot be asked).
+AVPixelFormat CameraPixelFormat(const std::string& devicePath);
 // The offered entry nearest to `want` in size, then pixel format, then rate (the fastest of
 // its format for want.frameRate {0, 1}).
 VideoFormat NearestCameraFormat(const std::vector<VideoFormat>& offered, const VideoFormat& want);

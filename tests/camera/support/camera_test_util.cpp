@@ -29,6 +29,15 @@ void CameraTest::TearDown() {
     setenv("GLIMRA_VIDEO_SOURCE", "testpattern", 1);
 }
 
+void CameraTest::ConnectAt(int width, int height) {
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    BITMAPINFOHEADER h{};
+    ASSERT_EQ(Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h), LRESULT(sizeof h));
+    h.biWidth = width;
+    h.biHeight = height;
+    ASSERT_TRUE(Send(WM_CAP_SET_VIDEOFORMAT, sizeof h, &h));
+}
+
 void CameraTest::SetUpCapture(int fps, int seconds, bool yield) {
     CAPTUREPARMS p{};
     ASSERT_TRUE(Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p));

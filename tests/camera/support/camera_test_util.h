@@ -19,6 +19,9 @@ class CameraTest : public window_testing::CaptureWindowTest {
   protected:
     void SetUpCamera(const std::string& spec, const std::string& source = "v4l2:/dev/video0");
     void TearDown() override;
+    // Connects driver 0 and sets the camera's frame size (it starts at the classic 160 x 120),
+    // keeping its pixel format.
+    void ConnectAt(int width, int height);
     // Sets the sequence setup for a capture of `seconds` at `fps` without audio or dialogs.
     void SetUpCapture(int fps, int seconds, bool yield = false);
     // The frame numbers the preview showed (read from the frame callback), in order.
