@@ -1,9 +1,12 @@
 #include "vcl/button_qt.h"
+#include "vcl/published_groups.h"
 #include "vcl/vcl_qt.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+
+using namespace glimra::vcl;
 
 namespace glimra::vcl {
 
@@ -84,6 +87,21 @@ void BitBtnWidget::paintEvent(QPaintEvent* event) {
 } // namespace glimra::vcl
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
+
+void TBitBtn::Publish() {
+    // Kind comes before the values it implies, so that stored ones override it.
+    Published<TBitBtn> p("TBitBtn", "TButton");
+    Bounds(p)
+        .Prop("Kind", &TBitBtn::Kind, &TBitBtn::Kind)
+        .Prop("Cancel", &TButton::Cancel, &TButton::Cancel)
+        .Prop("Default", &TButton::Default, &TButton::Default)
+        .Prop("ModalResult", &TButton::ModalResult, &TButton::ModalResult, ModalResultIdents())
+        .Prop("Margin", &TBitBtn::Margin, &TBitBtn::Margin)
+        .Prop("Spacing", &TBitBtn::Spacing, &TBitBtn::Spacing);
+    Looks(p).Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder);
+    Common(p);
+    Events(p).Register();
+}
 
 void TBitBtn::Kind(TBitBtnKind v) {
     kind_ = v;

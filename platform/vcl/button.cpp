@@ -1,8 +1,9 @@
 #include "vcl/button_qt.h"
+#include "vcl/published_groups.h"
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
-using glimra::vcl::NewButtonWidget;
+using namespace glimra::vcl;
 
 namespace glimra::vcl {
 
@@ -23,6 +24,17 @@ ButtonWidget::ButtonWidget(TButton* button) : button_(button) {
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     width_ = 75;
     height_ = 25;
+}
+
+void TButton::Publish() {
+    Published<TButton> p("TButton", "TWinControl");
+    Bounds(p)
+        .Prop("Cancel", &TButton::Cancel, &TButton::Cancel)
+        .Prop("Default", &TButton::Default, &TButton::Default)
+        .Prop("ModalResult", &TButton::ModalResult, &TButton::ModalResult, ModalResultIdents());
+    Looks(p).Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder);
+    Common(p);
+    Events(p).Register();
 }
 
 void TButton::Default(bool v) {

@@ -1,9 +1,12 @@
+#include "vcl/published_groups.h"
 #include "vcl/stdctrls.h"
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
+
+using namespace glimra::vcl;
 
 namespace glimra::vcl {
 
@@ -19,6 +22,16 @@ class CheckBoxWidget : public QCheckBox {
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
     width_ = 97;
     height_ = 17;
+}
+
+void TCheckBox::Publish() {
+    Published<TCheckBox> p("TCheckBox", "TWinControl");
+    Bounds(p);
+    Looks(p)
+        .Prop("Checked", &TCheckBox::Checked, &TCheckBox::Checked)
+        .Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder);
+    Common(p);
+    Events(p).Register();
 }
 
 void TCheckBox::Checked(bool v) {

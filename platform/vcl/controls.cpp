@@ -1,6 +1,7 @@
 #include "vcl/controls.h"
 
 #include "vcl/forms.h"
+#include "vcl/published_groups.h"
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
@@ -54,6 +55,15 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
             for (int i = 0; i < self->ControlCount(); ++i)
                 self->Controls(i)->ParentFontChanged();
     };
+}
+
+void TControl::Publish() {
+    Published<TControl> p("TControl", "TComponent");
+    Bounds(p);
+    Looks(p);
+    Common(p);
+    Events(p);
+    RegisterAbstract(p);
 }
 
 TControl::~TControl() {
@@ -151,6 +161,15 @@ void TControl::Loaded() {
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
     OnMessage(WM_SIZE, [this](TMessage& m) { WMSize(m); });
+}
+
+void TWinControl::Publish() {
+    Published<TWinControl> p("TWinControl", "TControl");
+    Bounds(p);
+    Looks(p).Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder);
+    Common(p);
+    Events(p);
+    RegisterAbstract(p);
 }
 
 TWinControl::~TWinControl() {
@@ -453,7 +472,15 @@ void TWinControl::Changed() {
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
+void TCustomControl::Publish() {
+    RegisterAbstract(Published<TCustomControl>("TCustomControl", "TWinControl"));
+}
+
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+void TGraphicControl::Publish() {
+    RegisterAbstract(Published<TGraphicControl>("TGraphicControl", "TControl"));
+}
 
 TGraphicControl::~TGraphicControl() {
     DestroyPeer();

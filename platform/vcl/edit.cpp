@@ -1,4 +1,5 @@
 #include "vcl/edit_qt.h"
+#include "vcl/published_groups.h"
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
@@ -6,6 +7,8 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <climits>
+
+using namespace glimra::vcl;
 
 namespace glimra::vcl {
 
@@ -68,6 +71,18 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     width_ = 121;
     height_ = 21;
     color_ = clWindow;
+}
+
+void TEdit::Publish() {
+    Published<TEdit> p("TEdit", "TWinControl");
+    Bounds(p);
+    Looks(p)
+        .Prop("MaxLength", &TEdit::MaxLength, &TEdit::MaxLength)
+        .Prop("OEMConvert", &TEdit::OEMConvert, &TEdit::OEMConvert)
+        .Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder)
+        .Prop("Text", &TEdit::Text, &TEdit::Text);
+    Common(p);
+    Events(p).Event("OnChange", &TEdit::OnChange).Register();
 }
 
 std::string TEdit::Text() const {

@@ -1,16 +1,54 @@
 #include "vcl/forms.h"
 
 #include "vcl/modal_qt.h"
+#include "vcl/published_groups.h"
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+using namespace glimra::vcl;
+
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
     visible_ = false;
     width_ = 320;
     height_ = 240;
+}
+
+const IntIdents& glimra::vcl::ModalResultIdents() {
+    static const IntIdents idents = {{"mrNone", mrNone},        {"mrOk", mrOk},
+                                     {"mrCancel", mrCancel},    {"mrAbort", mrAbort},
+                                     {"mrRetry", mrRetry},      {"mrIgnore", mrIgnore},
+                                     {"mrYes", mrYes},          {"mrNo", mrNo},
+                                     {"mrAll", mrAll},          {"mrNoToAll", mrNoToAll},
+                                     {"mrYesToAll", mrYesToAll}};
+    return idents;
+}
+
+void TForm::Publish() {
+    Published<TForm> p("TForm", "TWinControl");
+    Bounds(p)
+        .Prop("ClientWidth", &TControl::ClientWidth, &TControl::ClientWidth)
+        .Prop("ClientHeight", &TControl::ClientHeight, &TControl::ClientHeight)
+        .Prop("BorderStyle", &TForm::BorderStyle, &TForm::BorderStyle)
+        .Prop("Position", &TForm::Position, &TForm::Position)
+        .Ref("ActiveControl", &TForm::ActiveControl, &TForm::ActiveControl)
+        .Prop("Caption", &TControl::Caption, &TControl::Caption)
+        .Color("Color", &TControl::Color, &TControl::Color)
+        .Object("Font", &TControl::Font)
+        .Prop("PixelsPerInch", &TForm::PixelsPerInch, &TForm::PixelsPerInch)
+        .Prop("TextHeight", &TForm::TextHeight, &TForm::TextHeight)
+        .Prop("Hint", &TControl::Hint, &TControl::Hint)
+        .Prop("HelpContext", &TControl::HelpContext, &TControl::HelpContext)
+        .Prop("Enabled", &TControl::Enabled, &TControl::Enabled)
+        .Prop("Visible", &TForm::Visible, &TForm::Visible)
+        .Prop("ModalResult", &TForm::ModalResult, &TForm::ModalResult, ModalResultIdents())
+        .Event("OnCreate", &TForm::OnCreate)
+        .Event("OnDestroy", &TForm::OnDestroy)
+        .Event("OnShow", &TForm::OnShow)
+        .Event("OnClick", &TControl::OnClick)
+        .Register();
 }
 
 TForm::~TForm() {

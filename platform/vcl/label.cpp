@@ -1,9 +1,12 @@
+#include "vcl/published_groups.h"
 #include "vcl/stdctrls.h"
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+
+using namespace glimra::vcl;
 
 namespace glimra::vcl {
 namespace {
@@ -39,6 +42,18 @@ class LabelWidget : public GraphicWidget {
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
     width_ = 65;
     height_ = 17;
+}
+
+void TLabel::Publish() {
+    Published<TLabel> p("TLabel", "TGraphicControl");
+    Bounds(p)
+        .Prop("Alignment", &TLabel::Alignment, &TLabel::Alignment)
+        .Prop("AutoSize", &TLabel::AutoSize, &TLabel::AutoSize)
+        .Prop("WordWrap", &TLabel::WordWrap, &TLabel::WordWrap)
+        .Prop("Transparent", &TLabel::Transparent, &TLabel::Transparent);
+    Looks(p);
+    Common(p);
+    Events(p).Register();
 }
 
 void TLabel::AutoSize(bool v) {

@@ -1,8 +1,11 @@
 #include "vcl/bevel_qt.h"
+#include "vcl/published_groups.h"
 #include "vcl/stdctrls.h"
 #include "vcl/vcl_qt.h"
 
 #include <QPaintEvent>
+
+using namespace glimra::vcl;
 
 namespace glimra::vcl {
 
@@ -62,6 +65,18 @@ class PanelWidget : public QWidget {
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
     width_ = 185;
     height_ = 41;
+}
+
+void TPanel::Publish() {
+    Published<TPanel> p("TPanel", "TCustomControl");
+    Bounds(p)
+        .Prop("Alignment", &TPanel::Alignment, &TPanel::Alignment)
+        .Prop("BevelInner", &TPanel::BevelInner, &TPanel::BevelInner)
+        .Prop("BevelOuter", &TPanel::BevelOuter, &TPanel::BevelOuter)
+        .Prop("BevelWidth", &TPanel::BevelWidth, &TPanel::BevelWidth);
+    Looks(p).Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder);
+    Common(p);
+    Events(p).Register();
 }
 
 void TPanel::BevelInner(TBevelCut v) {

@@ -1,9 +1,12 @@
 #include "vcl/edit_qt.h"
+#include "vcl/published_groups.h"
 #include "vcl/vcl_qt.h"
 #include "win/qt_bridge.h"
 
 #include <QKeyEvent>
 #include <charconv>
+
+using namespace glimra::vcl;
 
 namespace glimra::vcl {
 
@@ -70,6 +73,21 @@ void SpinEditWidget::focusOutEvent(QFocusEvent* event) {
 TSpinEdit::TSpinEdit(TComponent* AOwner) : TEdit(AOwner) {
     text_ = "0";
     height_ = 22;
+}
+
+void TSpinEdit::Publish() {
+    // The bounds come before Value; Value spells the text.
+    Published<TSpinEdit> p("TSpinEdit", "TEdit");
+    Bounds(p);
+    Looks(p)
+        .Prop("Increment", &TSpinEdit::Increment, &TSpinEdit::Increment)
+        .Prop("MaxLength", &TEdit::MaxLength, &TEdit::MaxLength)
+        .Prop("MaxValue", &TSpinEdit::MaxValue, &TSpinEdit::MaxValue)
+        .Prop("MinValue", &TSpinEdit::MinValue, &TSpinEdit::MinValue)
+        .Prop("TabOrder", &TWinControl::TabOrder, &TWinControl::TabOrder)
+        .Prop("Value", &TSpinEdit::Value, &TSpinEdit::Value);
+    Common(p);
+    Events(p).Event("OnChange", &TEdit::OnChange).Register();
 }
 
 namespace {

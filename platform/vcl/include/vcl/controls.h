@@ -85,6 +85,9 @@ class TControl : public TComponent {
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
     std::string ClassName() const override { return "TControl"; }
+    // Registers the class's published table (name, reader, writer, in published order) with
+    // the form loader; the classes below do the same for their own.
+    static void Publish();
 
     TWinControl* Parent() const { return parent_; }
     virtual void Parent(TWinControl* value);
@@ -171,6 +174,7 @@ class TWinControl : public TControl {
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override; // destroys the window, where it exists
     std::string ClassName() const override { return "TWinControl"; }
+    static void Publish();
 
     HWND Handle();
     bool HandleAllocated() const { return handle_ != 0; }
@@ -255,6 +259,7 @@ class TCustomControl : public TWinControl {
   public:
     explicit TCustomControl(TComponent* AOwner);
     std::string ClassName() const override { return "TCustomControl"; }
+    static void Publish();
 };
 
 // A control without a window of its own, drawn on its parent (labels).
@@ -263,6 +268,7 @@ class TGraphicControl : public TControl {
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
     std::string ClassName() const override { return "TGraphicControl"; }
+    static void Publish();
     void Visible(bool v) override;
     using TControl::Visible;
 

@@ -27,6 +27,7 @@ class TForm : public TWinControl {
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
     std::string ClassName() const override { return "TForm"; }
+    static void Publish();
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     void BorderStyle(TFormBorderStyle v);

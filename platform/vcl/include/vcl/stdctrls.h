@@ -29,6 +29,7 @@ class TPanel : public TCustomControl {
   public:
     explicit TPanel(TComponent* AOwner);
     std::string ClassName() const override { return "TPanel"; }
+    static void Publish();
     TBevelCut BevelInner() const { return bevelInner_; }
     void BevelInner(TBevelCut v);
     TBevelCut BevelOuter() const { return bevelOuter_; }
@@ -54,6 +55,7 @@ class TLabel : public TGraphicControl {
   public:
     explicit TLabel(TComponent* AOwner);
     std::string ClassName() const override { return "TLabel"; }
+    static void Publish();
     bool AutoSize() const { return autoSize_; }
     void AutoSize(bool v);
     TAlignment Alignment() const { return alignment_; }
@@ -82,6 +84,7 @@ class TButton : public TWinControl {
   public:
     explicit TButton(TComponent* AOwner);
     std::string ClassName() const override { return "TButton"; }
+    static void Publish();
     TModalResult ModalResult() const { return modalResult_; }
     void ModalResult(TModalResult v) { modalResult_ = v; }
     bool Default() const { return default_; }
@@ -104,6 +107,7 @@ class TBitBtn : public TButton {
   public:
     explicit TBitBtn(TComponent* AOwner);
     std::string ClassName() const override { return "TBitBtn"; }
+    static void Publish();
     // bkOK: caption "OK", the OK glyph, modal result mrOk, the default button.
     TBitBtnKind Kind() const { return kind_; }
     void Kind(TBitBtnKind v);
@@ -122,6 +126,7 @@ class TEdit : public TWinControl {
   public:
     explicit TEdit(TComponent* AOwner);
     std::string ClassName() const override { return "TEdit"; }
+    static void Publish();
     std::string Text() const;
     void Text(const std::string& v);
     int MaxLength() const { return maxLength_; }
@@ -155,6 +160,7 @@ class TCheckBox : public TWinControl {
   public:
     explicit TCheckBox(TComponent* AOwner);
     std::string ClassName() const override { return "TCheckBox"; }
+    static void Publish();
     bool Checked() const { return checked_; }
     // Setting Checked in code raises OnClick when the state changes, as the user's click does;
     // the form loader sets it without raising anything.
@@ -184,6 +190,7 @@ class TSpinEdit : public TEdit {
   public:
     explicit TSpinEdit(TComponent* AOwner);
     std::string ClassName() const override { return "TSpinEdit"; }
+    static void Publish();
     int Value() const;
     void Value(int v);
     int MinValue() const { return minValue_; }
