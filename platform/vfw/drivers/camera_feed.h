@@ -71,7 +71,7 @@ class CameraFeed final : public VideoFeed {
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
-    std::optional<SourceFrame> latest_;       // the newest frame with its picture
+    mutable std::optional<SourceFrame> latest_; // the newest frame with its picture
     std::optional<SourceFrame> latestPacket_; // the newest frame, decoded or not
     mutable std::int64_t demandFailed_ = -1;   // the last frame a reader could not decode
     mutable std::int64_t damaged_ = 0;
