@@ -21,7 +21,9 @@ std::unique_ptr<VideoFeed> OpenJpegCamera() {
     std::string error;
     auto feed = OpenVideoFeed("v4l2:/dev/video0", want, error);
     EXPECT_TRUE(feed) << error;
-    if (feed) EXPECT_EQ(feed->Format().pixelFormat, kMotionJpeg);
+    if (feed) {
+        EXPECT_EQ(feed->Format().pixelFormat, kMotionJpeg);
+    }
     return feed;
 }
 
@@ -76,7 +78,9 @@ TEST_F(CameraPictures, LooksAtEachFrameGoForwardPastADamagedOne) {
         ASSERT_TRUE(!shown || look) << "a look after a picture always has one";
         if (!look) continue;
         ASSERT_TRUE(look->frame);
-        if (shown) EXPECT_GE(look->number, shown->number) << "the look never goes back";
+        if (shown) {
+            EXPECT_GE(look->number, shown->number) << "the look never goes back";
+        }
         shown = look;
     }
     ASSERT_TRUE(shown);
