@@ -1,4 +1,4 @@
-#include "control/about_box.h"
+#include "about_box.h"
 
 #include <string>
 #include <string_view>

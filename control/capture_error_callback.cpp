@@ -1,4 +1,6 @@
-#include "control/capture_error_callback.h"
+#include "capture_error_callback.h"
+
+#include "capture_events.h"
 
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
@@ -6,8 +8,10 @@
 
 #include <string>
 
-LRESULT CaptureErrorCallback(HWND, int id, const char* text) {
+LRESULT CaptureErrorCallback(HWND hwnd, int id, const char* text) {
     if (id != 0) {
+        // The host hears of it first: the dialogs below may end the program.
+        if (CaptureEvents* events = CaptureEvents::Of(hwnd)) events->Report(id, text);
         std::string message = text ? text : "";
         message += std::to_string(id);
         MessageDlg(message, mtError, {mbOK}, 0);

@@ -1,4 +1,4 @@
-#include "control/capture_state.h"
+#include "capture_state.h"
 
 HWND CapWnd = 0;
 SetupBuf* CurrentSetup = nullptr;

@@ -71,6 +71,12 @@ extern TextBuffer* CurrentText;
 // Clears each module-wide reference that names `record`.
 void ForgetRecord(const void* record);
 
+// Releases an owned record, clearing the module-wide references to it first.
+template <class Record> void ReleaseRecord(std::unique_ptr<Record>& record) {
+    ForgetRecord(record.get());
+    record.reset();
+}
+
 // Each sends its message with the current record; without a current record nothing is sent.
 void GetSetup();
 void PutSetup();

@@ -1,6 +1,9 @@
 // The one-shot commands and the file names.
 #include "control/glimra.h"
 
+#include "capture_events.h"
+#include "capture_state.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,13 +27,21 @@ void TGlimra::TakeElapsedTime() {
     if (status_) capTimeInMSec_ = static_cast<std::int32_t>(status_->dwCurrentTimeElapsedMS);
 }
 
+void TGlimra::RunSequence(bool& state, bool value, UINT message, const std::string& file) {
+    if (value) events_->SequenceStarting({file, useTimeLimit_, timeLimit_, captureRate_});
+    if (RunCommand(state, value, message)) {
+        TakeElapsedTime();
+        events_->SequenceSent();
+    }
+}
+
 void TGlimra::StartCapture(bool value) {
     if (!connectDriver_) return;
-    if (RunCommand(startCapture_, value, WM_CAP_SEQUENCE)) TakeElapsedTime();
+    RunSequence(startCapture_, value, WM_CAP_SEQUENCE, setDefaultFileName_);
 }
 
 void TGlimra::SequenceNoFile(bool value) {
-    if (RunCommand(sequenceNoFile_, value, WM_CAP_SEQUENCE_NOFILE)) TakeElapsedTime();
+    RunSequence(sequenceNoFile_, value, WM_CAP_SEQUENCE_NOFILE, std::string());
 }
 
 void TGlimra::VideoFormatDlg(bool value) {
@@ -41,9 +52,11 @@ void TGlimra::VideoFormatDlg(bool value) {
 }
 
 void TGlimra::CaptureStop(bool value) {
+    if (value) events_->EndRequested(ceStopped);
     RunCommand(captureStop_, value, WM_CAP_STOP);
 }
 void TGlimra::CaptureAbort(bool value) {
+    if (value) events_->EndRequested(ceAborted);
     RunCommand(captureAbort_, value, WM_CAP_ABORT);
 }
 void TGlimra::GrabFrame(bool value) {
@@ -83,7 +96,7 @@ std::string TGlimra::ExchangeFileName(std::unique_ptr<TextBuffer>& buffer, const
     send(*buffer);
     const char* text = buffer->bytes.get();
     std::string result(text, strnlen(text, buffer->size));
-    Release(buffer);
+    ReleaseRecord(buffer);
     return result;
 }
 

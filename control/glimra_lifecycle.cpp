@@ -1,7 +1,10 @@
 // Construction, destruction, window style, size handling and the lifecycle properties.
-#include "control/about_box.h"
-#include "control/capture_error_callback.h"
 #include "control/glimra.h"
+
+#include "about_box.h"
+#include "capture_error_callback.h"
+#include "capture_events.h"
+#include "capture_state.h"
 #include "vcl/forms.h"
 
 #include <cstring>
@@ -18,8 +21,12 @@ constexpr WPARAM DriverNameSize = 80;
 
 } // namespace
 
-TGlimra::TGlimra(TComponent* AOwner) : TCustomControl(AOwner) {
+TGlimra::TGlimra(TComponent* AOwner)
+    : TCustomControl(AOwner), events_(std::make_unique<CaptureEvents>(*this)) {
     OnMessage(WM_SIZE, [this](TMessage& message) { WMSizeGlimra(message); });
+    OnMessage(WM_TIMER, [this](TMessage& message) {
+        if (!events_->Timer(message.WParam)) DefaultHandler(message);
+    });
     Width(160);
     Height(120);
     PreviewRate(15);
@@ -31,10 +38,12 @@ TGlimra::TGlimra(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TGlimra::~TGlimra() {
+    // No host code runs while the control goes.
+    events_.reset();
     if (connectDriver_) SendMessageA(CapWnd, WM_CAP_DRIVER_DISCONNECT, 0, 0);
-    Release(setup_);
-    Release(status_);
-    Release(audioFormat_);
+    ReleaseRecord(setup_);
+    ReleaseRecord(status_);
+    ReleaseRecord(audioFormat_);
 }
 
 void TGlimra::CreateParams(TCreateParams& params) {
@@ -77,16 +86,18 @@ void TGlimra::ActivateWindow(bool value) {
         if (messages_)
             SendMessageA(CapWnd, WM_CAP_SET_CALLBACK_ERROR, 0,
                          reinterpret_cast<LPARAM>(&CaptureErrorCallback));
+        events_->Attached(CapWnd, messages_);
         DefWindowProcA(own, WM_NCACTIVATE, 1, 0);
         capWindowHandle_ = static_cast<std::int32_t>(CapWnd);
-        Release(status_);
+        ReleaseRecord(status_);
         status_ = NewRecord<StatusBuf>();
         CurrentStatus = status_.get();
-        Release(setup_);
+        ReleaseRecord(setup_);
         setup_ = NewRecord<SetupBuf>();
         CurrentSetup = setup_.get();
     } else {
         activateWindow_ = false;
+        events_->Detached();
         DefWindowProcA(Handle(), WM_NCACTIVATE, 0, 0);
         DestroyWindow(CapWnd);
         capWindowHandle_ = 0;
@@ -117,11 +128,11 @@ void TGlimra::ReadDriverName() {
                  reinterpret_cast<LPARAM>(driverNameBuffer_->bytes.get()));
     const char* text = driverNameBuffer_->bytes.get();
     drivername_.assign(text, strnlen(text, driverNameBuffer_->size));
-    Release(driverNameBuffer_);
+    ReleaseRecord(driverNameBuffer_);
 }
 
 void TGlimra::ReadAudioFormat() {
-    Release(audioFormat_);
+    ReleaseRecord(audioFormat_);
     audioFormat_ = NewRecord<WaveFormatBuf>();
     CurrentAudio = audioFormat_.get();
     SendMessageA(CapWnd, WM_CAP_GET_AUDIOFORMAT, sizeof(WaveFormatBuf),
@@ -157,4 +168,23 @@ void TGlimra::About(bool value) {
         delete AboutBox;
         AboutBox = nullptr;
     }
+}
+
+TCaptureErrorEvent TGlimra::OnError() const {
+    return events_->OnError();
+}
+void TGlimra::OnError(TCaptureErrorEvent handler) {
+    events_->OnError(std::move(handler));
+}
+TCaptureProgressEvent TGlimra::OnProgress() const {
+    return events_->OnProgress();
+}
+void TGlimra::OnProgress(TCaptureProgressEvent handler) {
+    events_->OnProgress(std::move(handler));
+}
+TCaptureEndedEvent TGlimra::OnCaptureEnded() const {
+    return events_->OnCaptureEnded();
+}
+void TGlimra::OnCaptureEnded(TCaptureEndedEvent handler) {
+    events_->OnCaptureEnded(std::move(handler));
 }

@@ -1,6 +1,8 @@
 // The settings: audio format, sequence setup, preview rate, preallocation and palette.
 #include "control/glimra.h"
-#include "control/rate_conversion.h"
+
+#include "capture_state.h"
+#include "rate_conversion.h"
 
 namespace {
 

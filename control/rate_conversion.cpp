@@ -1,4 +1,4 @@
-#include "control/rate_conversion.h"
+#include "rate_conversion.h"
 
 #include <cmath>
 

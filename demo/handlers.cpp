@@ -1,5 +1,5 @@
 // The main window's handlers: each reads one control and writes properties of Glimra1.
-#include "demo/unit1.h"
+#include "unit1.h"
 
 #include <string>
 

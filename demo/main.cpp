@@ -1,5 +1,5 @@
 // The demo program: loads the main window and runs until it is closed.
-#include "demo/unit1.h"
+#include "unit1.h"
 
 int main() {
     Application->Initialize();

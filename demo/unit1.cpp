@@ -1,4 +1,4 @@
-#include "demo/unit1.h"
+#include "unit1.h"
 
 #include <string>
 #include <string_view>

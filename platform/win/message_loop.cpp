@@ -1,6 +1,7 @@
 #include "win/message_dispatch.h"
 #include "win/message_queue.h"
 #include "win/qt_bridge.h"
+#include "win/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -48,6 +49,7 @@ int RunMessageLoop() {
     glimra::win::EnsureApplication();
     {
         LoopLevel level;
+        glimra::win::TerminationSignalsToQuit signalsQuit;
         while (!quit.requested)
             WaitAndHandleEvents();
     }

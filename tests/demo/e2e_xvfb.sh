@@ -9,62 +9,17 @@ demo=$(realpath "$1")
 shots=$(realpath -m "${2:-$PWD}")
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed (./scripts/setup installs it)"
-  exit 77
-fi
 for tool in xdotool xclip import convert ffprobe python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; run ./scripts/setup"; exit 1; }
 done
-
-work=$(mktemp -d)
-demo_pid=""
-xvfb_pid=""
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- program output"; cat "$work/demo.log" 2>/dev/null || true
-  exit 1
-}
-
-# Xvfb picks a free display itself and names it on fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-mkdir -p "$work/drive" "$work/home"
-export GLIMRA_DRIVE_C="$work/drive" HOME="$work/home" GLIMRA_TRACE="$work/trace.txt"
-export QT_QPA_PLATFORM=xcb
-export GLIMRA_VIDEO_SOURCE="${GLIMRA_VIDEO_SOURCE:-testpattern}"
-export GLIMRA_AUDIO_SOURCE="${GLIMRA_AUDIO_SOURCE:-tone}"
-(cd "$work" && exec "$demo") >"$work/demo.log" 2>&1 &
-demo_pid=$!
-
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Glimra Demo 32bit$' | head -n1) ||
-  fail "the window \"Glimra Demo 32bit\" did not appear"
-# No window manager runs, so the window's client area starts where its frame does, if any.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-[ "$WIDTH" -ge 613 ] && [ "$HEIGHT" -ge 345 ] || fail "the window measures ${WIDTH}x$HEIGHT"
-ox=$(((WIDTH - 613) / 2))
-oy=$((HEIGHT - 345 - ox))
+source "$here/support/xvfb_demo.sh"
+xvfb_demo_start "$demo"
 echo "window $wid at $X,$Y, ${WIDTH}x$HEIGHT; client origin +$ox+$oy"
 # Centred on the 1024 x 768 screen.
 [ $((X + WIDTH / 2 - 512)) -ge -2 ] && [ $((X + WIDTH / 2 - 512)) -le 2 ] &&
   [ $((Y + HEIGHT / 2 - 384)) -ge -2 ] && [ $((Y + HEIGHT / 2 - 384)) -le 2 ] ||
   fail "the window is not centred"
 
-# Clicks at a point of the client area, as laid out in the stored design.
-click() {
-  xdotool mousemove --window "$wid" $((ox + $1)) $((oy + $2)) click 1
-  sleep 0.4
-}
 # The share of dark pixels in a rectangle of the client area (0 for an empty white label).
 ink() {
   import -window "$wid" "$work/shot.png"
@@ -137,15 +92,10 @@ import -window "$wid" "$shots/main_window.png"
 
 # Close the window as its close box does; the program must end by itself, with no dialog.
 python3 "$here/close_window.py" "$wid"
-for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$demo_pid" 2>/dev/null; then
+xvfb_demo_wait_exit 10
+if [ -z "$rc" ]; then
   no_dialog
   fail "the program did not end when its window was closed"
 fi
-set +e
-wait "$demo_pid"
-rc=$?
-set -e
-demo_pid=""
 [ "$rc" = 0 ] || fail "the program ended with exit code $rc"
 echo "PASS: capture of $elapsed ms, DIB file, clipboard image, clean exit"

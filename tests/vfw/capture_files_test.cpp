@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace glimra::vfw::testing {
@@ -96,17 +101,66 @@ TEST(CaptureFileErrors, UnwritableDirectoryIsReported) {
     EXPECT_FALSE(Exists(path));
 }
 
-// A full disk while the file starts: the disk-full error, not a generic one.
-TEST(CaptureFileErrors, FullDiskIsReportedAsSuch) {
-    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// What is no regular file is refused at once with what it is, never waited on (a FIFO without
+// a reader would hold an open for writing forever) and never written to.
+struct NonRegular {
+    const char* name;
+    std::string (*make)(const ScratchDir&, int& keep);
+    const char* kind;
+};
+
+const NonRegular kNonRegular[] = {
+    {"FifoWithoutReader",
+     [](const ScratchDir& d, int&) {
+         ::mkfifo(d.File("fifo").c_str(), 0644);
+         return d.File("fifo");
+     },
+     "a FIFO"},
+    {"FifoWithAReader",
+     [](const ScratchDir& d, int& keep) {
+         ::mkfifo(d.File("fifo").c_str(), 0644);
+         keep = ::open(d.File("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+         return d.File("fifo");
+     },
+     "a FIFO"},
+    {"Socket",
+     [](const ScratchDir& d, int& keep) {
+         keep = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", d.File("sock").c_str());
+         ::bind(keep, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+         return d.File("sock");
+     },
+     "a socket"},
+    {"Device", [](const ScratchDir&, int&) { return std::string("/dev/full"); }, "a device"},
+};
+
+class NonRegularCaptureFile : public ::testing::TestWithParam<NonRegular> {};
+
+TEST_P(NonRegularCaptureFile, IsRefusedWithoutWaiting) {
+    ScratchDir dir;
+    int keep = -1;
+    const std::string path = GetParam().make(dir, keep);
     CaptureTestFeed feed({});
     CaptureCounters counters;
     CaptureError error{};
-    auto session = StartCapture(feed, SequenceRequest("/dev/full", 15, 1), counters, error);
-    EXPECT_FALSE(session);
-    EXPECT_EQ(error.id, IDS_CAP_NODISKSPACE) << error.text;
-    EXPECT_TRUE(Exists("/dev/full"));
+    EXPECT_FALSE(StartCapture(feed, SequenceRequest(path, 15, 1), counters, error));
+    EXPECT_EQ(error.id, IDS_CAP_FILE_OPEN_ERROR);
+    EXPECT_NE(error.text.find(path), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find(GetParam().kind), std::string::npos) << error.text;
+    EXPECT_FALSE(OpenSingleFrameFile(path, feed.Format(), {}, error));
+    EXPECT_EQ(error.id, IDS_CAP_FILE_OPEN_ERROR);
+    EXPECT_FALSE(PreallocateCaptureFile(path, 4096, error));
+    EXPECT_NE(error.text.find(GetParam().kind), std::string::npos) << error.text;
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0); // still there, as it was
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    if (keep >= 0) ::close(keep);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularCaptureFile, ::testing::ValuesIn(kNonRegular),
+                         [](const auto& info) { return info.param.name; });
 
 // The file grows past what may be written mid-capture: a write error ends the capture, and
 // the frames before it stay readable.

@@ -294,4 +294,50 @@ TEST_F(WindowCapture, ThreeSingleFramesGiveAThreeFrameFile) {
     ExpectFramesInOrder(info, 1000);
 }
 
+struct PeriodCase {
+    DWORD requested; // what the setup asks for
+    DWORD inEffect;  // the period the window holds it to
+};
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+    *os << c.requested << " us";
+}
+
+class ClockedCapture : public WindowCapture, public ::testing::WithParamInterface<PeriodCase> {};
+
+// The source opens at the rate the file is written at, and a time-limited capture's frames,
+// dropped ones included, cover the time it took: a period shorter than any source delivers
+// neither stretches the capture nor hides its drops. The bounds on time are wide on purpose.
+TEST_P(ClockedCapture, SourceFileAndDropsRunAtThePeriodInEffect) {
+    const PeriodCase c = GetParam();
+    Setup(false, 1);
+    CAPTUREPARMS p;
+    ASSERT_TRUE(Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p));
+    p.dwRequestMicroSecPerFrame = c.requested;
+    ASSERT_TRUE(Send(WM_CAP_SET_SEQUENCE_SETUP, sizeof p, &p));
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+    const double period = c.inEffect / 1e6;
+    EXPECT_NEAR(info.video.fps, 1 / period, 1e-3);
+    ASSERT_GT(s.dwCurrentVideoFrame, 0u);
+    EXPECT_LE(s.dwCurrentVideoFrame, DWORD(std::lround(1 / period)));
+    EXPECT_NEAR(info.video.durationSeconds, s.dwCurrentVideoFrame * period, period / 2);
+    EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
+    const double coveredMs = s.dwCurrentVideoFrame * period * 1000;
+    EXPECT_NEAR(coveredMs, double(s.dwCurrentTimeElapsedMS), 0.4 * s.dwCurrentTimeElapsedMS);
+    // The pattern numbers its frames at the rate it was opened at: at the file's rate no
+    // picture can sit in a slot before the one its number names.
+    const auto& placed = info.video.timeSlots;
+    const auto& numbers = info.video.numbers;
+    ASSERT_EQ(placed.size(), numbers.size());
+    for (std::size_t i = 1; i < placed.size(); ++i)
+        ASSERT_GE(placed[i] - placed[0], numbers[i] - numbers[0]) << "picture " << i;
+    ExpectFramesInOrder(info, s.dwCurrentVideoFramesDropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, ClockedCapture,
+                         ::testing::Values(PeriodCase{1, 1000}, PeriodCase{66667, 66667}),
+                         [](const auto& info) { return std::to_string(info.param.requested) + "us"; });
+
 } // namespace

@@ -184,4 +184,42 @@ TEST_F(Frames, PalAutoCreateBuildsAPaletteOfTheGivenColours) {
     EXPECT_TRUE(Send(WM_CAP_PAL_MANUALCREATE, 0, LPARAM(0)));
 }
 
+// More frames than a palette samples at once are refused at once, before any is waited for,
+// and the palette in use stays.
+TEST_F(Frames, PalAutoCreateRefusesMoreFramesThanItSamples) {
+    ASSERT_TRUE(Send(WM_CAP_PAL_AUTOCREATE, 2, LPARAM(16)));
+    for (WPARAM frames : {WPARAM(31), WPARAM(-1), WPARAM(1) << 40}) {
+        SCOPED_TRACE(frames);
+        ErrorLog::Clear();
+        ASSERT_FALSE(Send(WM_CAP_PAL_AUTOCREATE, frames, LPARAM(16)));
+        ASSERT_EQ(ErrorLog::All().size(), 1u);
+        EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_NO_PALETTE_WARN);
+        EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr("1 to 30 frames"));
+        EXPECT_NE(Status().hPalCurrent, 0u);
+    }
+    ErrorLog::Clear();
+    EXPECT_TRUE(Send(WM_CAP_PAL_AUTOCREATE, 30, LPARAM(16))) << "the most it samples";
+    EXPECT_TRUE(ErrorLog::All().empty());
+}
+
+// The colour count is read whole, not cut to 32 bits, and sampling stops at the same maximum.
+TEST_F(Frames, PalManualCreateRefusesColourCountsOutOfRangeAndEndlessSampling) {
+    for (LPARAM colours : {(LPARAM(1) << 32) + 16, LPARAM(-1), LPARAM(257), LPARAM(0)}) {
+        SCOPED_TRACE(colours);
+        ErrorLog::Clear();
+        EXPECT_FALSE(Send(WM_CAP_PAL_MANUALCREATE, 1, colours));
+        ASSERT_EQ(ErrorLog::All().size(), 1u);
+        EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_NO_PALETTE_WARN);
+        EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr(std::to_string(colours)));
+    }
+    ErrorLog::Clear();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(Send(WM_CAP_PAL_MANUALCREATE, 1, LPARAM(8))) << "sample " << i;
+    EXPECT_FALSE(Send(WM_CAP_PAL_MANUALCREATE, 1, LPARAM(8)));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr("1 to 30 frames"));
+    EXPECT_TRUE(Send(WM_CAP_PAL_MANUALCREATE, 0, LPARAM(0))) << "the 30 samples make a palette";
+    EXPECT_NE(Status().hPalCurrent, 0u);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 
 using namespace glimra::vfw::window_testing;
@@ -213,6 +214,39 @@ TEST_F(Records, VideoFormatIsA24BitBottomUpHeaderOfTheImageSize) {
     h.biBitCount = 7;
     EXPECT_FALSE(Send(WM_CAP_SET_VIDEOFORMAT, sizeof h, &h));
     EXPECT_EQ(Status().uiImageWidth, 320u);
+}
+
+// A size out of bounds is refused with the driver's error and leaves the format as it was;
+// the height of a top-down header is negated only once it is known to have a counterpart.
+TEST_F(Records, AVideoFormatOfAnImpossibleSizeIsRefusedAndReported) {
+    ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    BITMAPINFOHEADER good{};
+    ASSERT_EQ(Send(WM_CAP_GET_VIDEOFORMAT, sizeof good, &good), LRESULT(sizeof good));
+    struct Case {
+        LONG width, height;
+        WORD planes;
+    };
+    for (const Case c : {Case{160, INT_MIN, 1}, Case{INT_MIN, 120, 1}, Case{160, -8193, 1},
+                         Case{INT_MAX, 120, 1}, Case{160, 120, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        ErrorLog::Clear();
+        BITMAPINFOHEADER h = good;
+        h.biWidth = c.width;
+        h.biHeight = c.height;
+        h.biPlanes = c.planes;
+        EXPECT_FALSE(Send(WM_CAP_SET_VIDEOFORMAT, sizeof h, &h));
+        ASSERT_EQ(ErrorLog::All().size(), 1u);
+        EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_VIDEO_OPEN_ERROR);
+        EXPECT_THAT(ErrorLog::All()[0].text, ::testing::HasSubstr(std::to_string(c.height)));
+        EXPECT_EQ(Status().uiImageWidth, 160u);
+        EXPECT_EQ(Status().uiImageHeight, 120u);
+    }
+    ErrorLog::Clear();
+    good.biHeight = -240; // top-down rows of a size the source offers
+    good.biWidth = 320;
+    EXPECT_TRUE(Send(WM_CAP_SET_VIDEOFORMAT, sizeof good, &good));
+    EXPECT_EQ(Status().uiImageHeight, 240u);
+    EXPECT_TRUE(ErrorLog::All().empty());
 }
 
 TEST_F(Records, DriverCapsTellTheDialogsThereAre) {

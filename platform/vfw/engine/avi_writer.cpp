@@ -1,5 +1,9 @@
 #include "vfw/engine/avi_writer.h"
 
+#include "vfw/files/avi_repair.h"
+#include "vfw/files/capture_file_open.h"
+#include "vfw/engine/capture_rules.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -38,16 +42,14 @@ int AviWriter::WriteOut(const iovec* parts, std::size_t count) {
                 batch[n].iov_len -= offset;
             }
         }
-        ssize_t w = ::writev(fd_, batch, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            lastErrno_ = errno;
-            return AVERROR(errno);
+        ssize_t w = ::writev(file_.get(), batch, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            lastErrno_ = w < 0 ? errno : ENOSPC;
+            held_.clear(); // the file ends where the failure left it; nothing more goes in
+            return AVERROR(lastErrno_);
         }
-        if (w == 0) {
-            lastErrno_ = ENOSPC;
-            return AVERROR(ENOSPC);
-        }
+        written_ = std::max<std::int64_t>(written_, ::lseek(file_.get(), 0, SEEK_CUR));
         std::size_t done = std::size_t(w);
         while (done > 0 && at < all.size()) {
             std::size_t left = all[at].iov_len - offset;
@@ -98,7 +100,7 @@ std::int64_t AviWriter::SeekCb(void* opaque, std::int64_t offset, int whence) {
     auto* self = static_cast<AviWriter*>(opaque);
     if (whence & AVSEEK_SIZE) return self->end_;
     if (int err = self->FlushHeld(); err < 0) return err;
-    off_t r = ::lseek(self->fd_, offset, whence & ~AVSEEK_FORCE);
+    off_t r = ::lseek(self->file_.get(), offset, whence & ~AVSEEK_FORCE);
     if (r < 0) {
         self->lastErrno_ = errno;
         return AVERROR(errno);
@@ -137,12 +139,8 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const Vide
     w->videoStream_->avg_frame_rate = av_inv_q(w->encoder_->TimeBase());
     w->encoder_->FillParameters(w->videoStream_->codecpar);
     if (audio) {
-        if ((audio->bits != 8 && audio->bits != 16) || audio->channels < 1 || audio->channels > 8 ||
-            audio->rate < 1000 || audio->rate > 384000) {
-            error = {IDS_CAP_WAVE_OPEN_ERROR,
-                     "Unsupported audio format: " + std::to_string(audio->rate) + " Hz, " +
-                         std::to_string(audio->bits) + " bits, " + std::to_string(audio->channels) +
-                         " channels"};
+        if (auto refused = CheckPcmSamples(audio->rate, audio->channels, audio->bits)) {
+            error = *refused;
             return nullptr;
         }
         AVStream* st = avformat_new_stream(fmt, nullptr);
@@ -159,14 +157,9 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const Vide
         w->audioPacket_.reset(av_packet_alloc());
     }
 
-    struct stat before {};
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (reuse ? 0 : O_TRUNC);
-    w->fd_ = ::open(path.c_str(), flags, 0666);
-    if (w->fd_ < 0) {
-        error = FileOpenError(IDS_CAP_FILE_OPEN_ERROR, path, errno);
-        return nullptr;
-    }
+    bool created = false;
+    w->file_ = OpenCaptureFile(path, {.truncate = !reuse}, error, &created);
+    if (w->file_.get() < 0) return nullptr;
     constexpr int kBufferSize = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     w->io_ = avio_alloc_context(buffer, kBufferSize, 1, w.get(), nullptr, &WritePacketCb, &SeekCb);
@@ -186,7 +179,27 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const Vide
                     : CaptureError{IDS_CAP_AVI_INIT_ERROR, "Cannot start the AVI file \"" + path +
                                                                "\": " + AvErrorText(err)};
         w->CloseFile();
-        if (!existed) ::unlink(path.c_str()); // leave nothing behind that was not there
+        if (created) ::unlink(path.c_str()); // leave nothing behind that was not there
+        return nullptr;
+    }
+    // Where the header keeps its counts, from what the muxer wrote; its placeholders go to 0.
+    w->FlushHeld();
+    std::vector<std::uint8_t> head(std::size_t(w->pos_));
+    std::optional<AviLayout> layout;
+    if (::pread(w->file_.get(), head.data(), head.size(), 0) == ssize_t(head.size()))
+        layout = ReadAviLayout(head.data(), head.size());
+    if (!layout) {
+        error = {IDS_CAP_AVI_INIT_ERROR, "The AVI header of \"" + path + "\" cannot be read back"};
+        w->CloseFile();
+        if (created) ::unlink(path.c_str());
+        return nullptr;
+    }
+    w->patch_ = std::make_unique<AviHeaderPatch>(std::move(*layout));
+    w->OpenReserve();
+    if (!w->GrowReserve() || !w->KeepReadable(true)) {
+        error = w->WriteError();
+        w->CloseFile();
+        if (created) ::unlink(path.c_str());
         return nullptr;
     }
     w->finished_ = false;
@@ -207,21 +220,85 @@ void AviWriter::CloseFile() {
         avio_context_free(&io_);
     }
     if (format_) format_->pb = nullptr;
-    if (fd_ >= 0) {
+    if (file_.get() >= 0) {
         FlushHeld(); // what the muxer was told is written
-        ::close(fd_);
-        fd_ = -1;
+        file_ = UniqueFd(-1);
     }
+    reserve_ = UniqueFd(-1);
+}
+
+void AviWriter::OpenReserve() {
+    // Unnamed, so that nothing is left of it however the capture ends; where the directory's
+    // file system has no unnamed files the capture goes on without the room held aside.
+    const std::size_t slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    reserve_ = UniqueFd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
+bool AviWriter::GrowReserve() {
+    if (reserve_.get() < 0) return true;
+    // An index entry of 16 bytes for each chunk, OpenDML's 8, and what the trailer rewrites.
+    constexpr std::int64_t kPerChunk = 24, kBase = 64 * 1024, kAhead = 512;
+    if (kBase + kPerChunk * chunks_ <= reserved_) return true;
+    const std::int64_t want = kBase + kPerChunk * (chunks_ + kAhead);
+    if (int err = ::posix_fallocate(reserve_.get(), 0, off_t(want)); err != 0) {
+        if (err != ENOSPC && err != EDQUOT && err != EFBIG) {
+            reserve_ = UniqueFd(-1); // the file system cannot hold space aside
+            return true;
+        }
+        lastErrno_ = err;
+        return false;
+    }
+    reserved_ = want;
+    return true;
+}
+
+bool AviWriter::KeepReadable(bool now) {
+    const auto at = std::chrono::steady_clock::now();
+    // Half a second by the clock or by the file's own timeline, whichever comes first: a
+    // capture held up and catching up must not run ahead of its header either.
+    const double slotSeconds = av_q2d(encoder_->TimeBase());
+    const bool dueBySlots =
+        slotSeconds > 0 && double(videoSlots_ - patchedSlots_) * slotSeconds >= 0.5;
+    if (!now && !dueBySlots && at - patched_ < std::chrono::milliseconds(500)) return true;
+    patched_ = at;
+    patchedSlots_ = videoSlots_;
+    avio_flush(io_);
+    if (FlushHeld() < 0 || io_->error < 0) return false;
+    // Writing the frames back is started before the header that counts them; waiting for it
+    // here would hold up the capture.
+    ::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    std::vector<std::int64_t> lengths;
+    for (const AviStreamLayout& stream : patch_->Layout().streams) {
+        const std::int64_t bytes = audio_ ? audioSamples_ * audio_->BlockAlign() : 0;
+        lengths.push_back(stream.video ? videoSlots_
+                                       : stream.sampleSize ? bytes / stream.sampleSize : 0);
+    }
+    if (!patch_->Apply(file_.get(), pos_, lengths)) {
+        lastErrno_ = errno;
+        return false;
+    }
+    return GrowReserve();
 }
 
 bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const RowGather* gather) {
     if (failed_) return false;
     pkt->stream_index = stream;
     av_packet_rescale_ts(pkt, from, format_->streams[stream]->time_base);
+    const std::int64_t dts = pkt->dts;
     gather_ = gather;
     int err = av_write_frame(format_.get(), pkt);
     gather_ = nullptr;
-    if (err < 0) {
+    if (err < 0 || io_->error < 0) {
+        failed_ = true;
+        return false;
+    }
+    ++chunks_;
+    if (stream == videoStream_->index && dts != AV_NOPTS_VALUE)
+        videoSlots_ = std::max(videoSlots_ + 1, dts + 1);
+    else if (stream == videoStream_->index)
+        ++videoSlots_;
+    if (!KeepReadable()) {
         failed_ = true;
         return false;
     }
@@ -279,15 +356,14 @@ bool AviWriter::WriteAudio(const std::uint8_t* data, std::size_t bytes, CaptureE
 bool AviWriter::Finish(CaptureError& error) {
     if (finished_) return true;
     finished_ = true;
+    if (failed_) return FinishAfterFailure(error);
     bool ok = true;
     bool writeFailed = false;
     if (!encoder_->Flush(VideoSink(writeFailed), error)) {
-        if (writeFailed) error = WriteError();
+        if (writeFailed) return FinishAfterFailure(error);
         ok = false;
     }
-    // The index and headers go in even after a failed write, so that what is in the file
-    // stays readable.
-    failed_ = false;
+    reserve_ = UniqueFd(-1); // the index goes into the room held for it
     int err = av_write_trailer(format_.get());
     avio_flush(io_);
     if (int held = FlushHeld(); held < 0 && err >= 0) err = held;
@@ -299,19 +375,31 @@ bool AviWriter::Finish(CaptureError& error) {
         ok = false;
     }
     // A reused (preallocated) file is longer than what was written.
-    if (::ftruncate(fd_, end_) != 0 && ok) {
+    if (::ftruncate(file_.get(), end_) != 0 && ok) {
         lastErrno_ = errno;
         error = WriteError();
         ok = false;
     }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && ok) {
+    if (::close(file_.Release()) != 0 && ok) {
         lastErrno_ = errno;
         error = WriteError();
         ok = false;
     }
     return ok;
+}
+
+bool AviWriter::FinishAfterFailure(CaptureError& error) {
+    reserve_ = UniqueFd(-1);
+    FinishedCounts counts;
+    const std::string why = FinishCaptureFile(file_.get(), written_, counts);
+    videoSlots_ = std::min(videoSlots_, counts.videoChunks);
+    const int closed = ::close(file_.Release());
+    if (!why.empty()) {
+        error = {IDS_CAP_FILE_WRITE_ERROR, "Cannot finish the capture file \"" + path_ + "\": " + why};
+        return false;
+    }
+    (void)closed; // the write that failed was reported; a close failing after it adds nothing
+    return true;
 }
 
 } // namespace glimra::vfw::engine

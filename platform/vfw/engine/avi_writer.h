@@ -1,10 +1,16 @@
 // A capture file being written: video (and optionally PCM audio) through FFmpeg's AVI muxer,
-// which switches to OpenDML by itself, so files may exceed 4 GB. Internal to platform/vfw.
+// which switches to OpenDML by itself, so files may exceed 4 GB. The file stays readable as it
+// grows (its header's counts at most half a second behind its frames) and holds space aside
+// for its index, so that a full disk still leaves it finished. Internal to platform/vfw.
 #pragma once
 
+#include "vfw/engine/avi_header_patch.h"
 #include "vfw/engine/capture_engine.h"
 #include "vfw/engine/engine_av.h"
 #include "vfw/engine/engine_video_encoder.h"
+#include "vfw/files/unique_fd.h"
+
+#include <chrono>
 
 #include <cstdint>
 #include <functional>
@@ -42,8 +48,12 @@ class AviWriter {
     // Whole sample frames of the stream's PCM format.
     bool WriteAudio(const std::uint8_t* data, std::size_t bytes, CaptureError& error);
     // Drains the encoder, writes the index and trims the file; the file is complete afterwards.
+    // After a failed write it finishes what is in the file, reporting nothing more: the failure
+    // was reported when it happened.
     bool Finish(CaptureError& error);
 
+    // Frame slots in the file, empty ones included; after a failed write, those it kept.
+    std::int64_t VideoSlots() const { return videoSlots_; }
     std::int64_t VideoPackets() const { return videoPackets_; }
     std::int64_t AudioSamples() const { return audioSamples_; }
     const std::string& Path() const { return path_; }
@@ -63,9 +73,24 @@ class AviWriter {
     int Advance(std::size_t bytes);
     CaptureError WriteError() const;
     void CloseFile();
+    // Sets the header to what the file holds, every half second or `now`; false when it fails.
+    bool KeepReadable(bool now = false);
+    void OpenReserve();
+    // Keeps room aside for the index of every chunk so far and more; false when the disk is full.
+    bool GrowReserve();
+    // Writing failed: the whole chunks written stay, with their index.
+    bool FinishAfterFailure(CaptureError& error);
 
     std::string path_;
-    int fd_ = -1;
+    UniqueFd file_{-1};
+    std::unique_ptr<AviHeaderPatch> patch_;
+    std::chrono::steady_clock::time_point patched_;
+    std::int64_t patchedSlots_ = 0; // the video slots the header counts
+    UniqueFd reserve_{-1};          // an unnamed file beside the capture, holding its index's room
+    std::int64_t reserved_ = 0;
+    std::int64_t chunks_ = 0;       // chunks handed to the muxer
+    std::int64_t videoSlots_ = 0;
+    std::int64_t written_ = 0;      // the furthest byte that reached the file
     std::int64_t pos_ = 0;           // where the muxer is, held bytes included
     std::int64_t end_ = 0;           // the furthest byte written or held
     std::vector<std::uint8_t> held_; // small writes not yet in the file, just before pos_

@@ -2,9 +2,8 @@
 
 #include "vfw/drivers/audio_source.h"
 #include "vfw/engine/avi_writer.h"
+#include "vfw/engine/capture_rules.h"
 #include "vfw/engine/engine_session.h"
-
-#include <algorithm>
 
 namespace glimra::vfw {
 
@@ -34,22 +33,13 @@ std::vector<CodecInfo> AvailableVideoCodecs() {
 std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureRequest& request,
                                              CaptureCounters& counters, CaptureError& error) {
     CaptureRequest req = request;
-    // Periods outside 1 ms .. 10 min are taken as the nearest bound: each slot without a frame
-    // is an empty chunk in the file, so a near-zero period would bloat it without end.
     DWORD& period = req.setup.dwRequestMicroSecPerFrame;
-    if (period == 0) period = 66667;
-    period = std::clamp<DWORD>(period, 1000, 600'000'000);
+    period = FramePeriodInEffect(period);
     std::optional<PcmSpec> pcm;
     if (req.setup.fCaptureAudio) {
         const WAVEFORMATEX& wf = req.audioFormat;
-        if (wf.wFormatTag != WAVE_FORMAT_PCM ||
-            (wf.wBitsPerSample != 8 && wf.wBitsPerSample != 16) || wf.nChannels < 1 ||
-            wf.nChannels > 8 || wf.nSamplesPerSec < 1000 || wf.nSamplesPerSec > 384000) {
-            error = {IDS_CAP_WAVE_OPEN_ERROR, "The audio format is not supported: tag " +
-                                                  std::to_string(wf.wFormatTag) + ", " +
-                                                  std::to_string(wf.nSamplesPerSec) + " Hz, " +
-                                                  std::to_string(wf.wBitsPerSample) + " bits, " +
-                                                  std::to_string(wf.nChannels) + " channels"};
+        if (auto refused = CheckAudioFormat(wf)) {
+            error = *refused;
             return nullptr;
         }
         pcm = PcmSpec{int(wf.nSamplesPerSec), int(wf.nChannels), int(wf.wBitsPerSample)};

@@ -1,5 +1,7 @@
 #include "vfw/engine/engine_session.h"
 
+#include "vfw/engine/capture_rules.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -129,7 +131,8 @@ void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
 std::int64_t SessionCore::SlotOf(const SourceFrame& frame, const SourceFrame& first) const {
     if (bySequence_ && frame.sequence >= 0 && first.sequence >= 0)
         return frame.sequence - first.sequence;
-    return std::llround(double(frame.sourceMicros - first.sourceMicros) / double(periodUs_));
+    return FrameSlot(frame.sourceMicros - first.sourceMicros, frame.steadyMicros - first.steadyMicros,
+                     periodUs_);
 }
 
 bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
@@ -139,6 +142,7 @@ bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
     } else if (writer_) {
         if (!frame.frame) return true; // cannot happen: only pass-through takes bare packets
         if (writer_->WriteVideo(*frame.frame, slot, error)) return true;
+        writeFailed_ = true;
     } else {
         if (!dibEncoder_) return true;
         const auto tap = [this](AVPacket* packet, const RowGather* gather) {
@@ -163,6 +167,7 @@ bool SessionCore::PumpAudio(std::int64_t upTo) {
     if (writer_) {
         CaptureError error;
         if (!writer_->WriteAudio(audioBuffer_.data(), std::size_t(n) * block, error)) {
+            writeFailed_ = true;
             Report(std::move(error));
             return false;
         }
@@ -188,7 +193,12 @@ void SessionCore::Finish(bool aborted, std::int64_t videoSlots) {
     audio_.reset();
     if (writer_) {
         CaptureError error;
-        if (!writer_->Finish(error)) Report(std::move(error));
+        if (!writer_->Finish(error) && !writeFailed_) Report(std::move(error));
+        // Frames held back when the disk filled up never reached the file: count only those that did.
+        if (writeFailed_)
+            counters_->frames = static_cast<DWORD>(
+                std::min<std::int64_t>(counters_->frames, writer_->VideoSlots()));
+        counters_->dropped = std::min(counters_->dropped.load(), counters_->frames.load());
         writer_.reset();
     }
     const DWORD frames = counters_->frames, dropped = counters_->dropped;

@@ -69,6 +69,7 @@ class SessionCore {
     std::atomic<bool> abort_{false};
     std::atomic<bool> running_{false};
     bool finished_ = false;
+    bool writeFailed_ = false; // reported once, when it happened
     std::mutex errorsMutex_;
     std::vector<CaptureError> errors_;
 };

@@ -33,8 +33,11 @@ bool IsRaw(const VideoCodecChoice& codec) {
 }
 
 // The format an encoder gets: the source's own when the encoder takes it (no conversion),
-// else the closest it offers. Motion JPEG uses 4:2:0 full range as players expect.
+// else the closest it offers. Motion JPEG uses 4:2:0 full range as players expect. H.264 and
+// MPEG-4 Part 2 are always 4:2:0, the one format every player and hardware decoder takes
+// (H.264 at 4:4:4 is a profile few of them decode).
 AVPixelFormat ChooseFormat(const AVCodec* codec, AVPixelFormat source) {
+    if (codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_MPEG4) return AV_PIX_FMT_YUV420P;
     if (!codec->pix_fmts) return source;
     for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
         if (*p == source) return source;
@@ -54,7 +57,9 @@ void ApplyQuality(AVCodecContext* ctx, const AVCodec* codec, int quality) {
         break;
     }
     case AV_CODEC_ID_H264: {
-        av_opt_set_int(ctx->priv_data, "crf", (100 - quality) * 51 / 99, 0);
+        // CRF 0 would be lossless, which leaves the High profile; 1 looks the same.
+        av_opt_set_int(ctx->priv_data, "crf", std::max(1, (100 - quality) * 51 / 99), 0);
+        av_opt_set(ctx->priv_data, "profile", "high", 0);
         av_opt_set(ctx->priv_data, "preset", "veryfast", 0);
         ctx->max_b_frames = 0;
         break;

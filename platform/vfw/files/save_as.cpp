@@ -1,11 +1,15 @@
 // Copies of the capture file, and its preallocation.
 #include "vfw/engine/capture_engine.h"
+#include "vfw/files/avi_repair.h"
+#include "vfw/files/capture_file_open.h"
+#include "vfw/files/file_copy.h"
 #include "vfw/files/unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -15,6 +19,14 @@ namespace {
 
 std::uint32_t Le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+CaptureError SpaceError(const std::string& path, std::uint64_t bytes, int err) {
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+        return {IDS_CAP_NODISKSPACE, "Not enough disk space to set aside " + std::to_string(bytes) +
+                                         " bytes for \"" + path + "\": " + std::strerror(err)};
+    return {IDS_CAP_SETFILESIZE, "Cannot set aside " + std::to_string(bytes) + " bytes for \"" +
+                                     path + "\": " + std::strerror(err)};
 }
 
 // The bytes of `fd` that make up the AVI: its RIFF 'AVI ' part and any 'AVIX' parts after it;
@@ -44,42 +56,6 @@ CaptureError WriteFailure(const std::string& path, int err) {
     return {IDS_CAP_WRITEERROR, "Cannot write \"" + path + "\": " + std::strerror(err)};
 }
 
-bool CopyBytes(int from, int to, std::int64_t bytes, int& err) {
-    off_t in = 0;
-    while (bytes > 0) {
-        ssize_t n = ::copy_file_range(from, &in, to, nullptr, std::size_t(bytes), 0);
-        if (n < 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-            // Plain copy where the file systems cannot copy between themselves.
-            char buf[1 << 16];
-            ssize_t r = ::pread(from, buf, std::min<std::int64_t>(bytes, sizeof buf), in);
-            if (r <= 0) {
-                err = r < 0 ? errno : EIO;
-                return false;
-            }
-            for (ssize_t done = 0; done < r;) {
-                ssize_t w = ::write(to, buf + done, std::size_t(r - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) {
-                    err = w < 0 ? errno : ENOSPC;
-                    return false;
-                }
-                done += w;
-            }
-            in += r;
-            bytes -= r;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            return false;
-        }
-        bytes -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError& error) {
@@ -87,7 +63,7 @@ bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError&
         error = {IDS_CAP_CANTOPEN, "No file name to save the captured data to"};
         return false;
     }
-    UniqueFd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (src.get() < 0) {
         error = {IDS_CAP_CANTOPEN,
                  "Cannot open the capture file \"" + from + "\": " + std::strerror(errno)};
@@ -95,7 +71,15 @@ bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError&
     }
     struct stat in {};
     ::fstat(src.get(), &in);
-    const std::int64_t extent = AviExtent(src.get(), in.st_size);
+    if (S_ISREG(in.st_mode) && !CaptureFileFinished(src.get(), in.st_size)) {
+        // Killed before it was finished, or left so by an older version: a repaired copy.
+        int id = IDS_CAP_CANTOPEN;
+        const std::string why = RepairCaptureFile(from, to, &id);
+        if (why.empty()) return true;
+        error = {id, why};
+        return false;
+    }
+    const std::int64_t extent = S_ISREG(in.st_mode) ? AviExtent(src.get(), in.st_size) : -1;
     if (extent < 0) {
         error = {IDS_CAP_CANTOPEN,
                  "The capture file \"" + from + "\" holds no complete captured AVI data"};
@@ -104,7 +88,7 @@ bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError&
     struct stat out {};
     if (::stat(to.c_str(), &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
         return true; // already there
-    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
     if (dst.get() < 0) {
         error = {IDS_CAP_CANTOPEN, "Cannot create \"" + to + "\": " + std::strerror(errno)};
         return false;
@@ -133,29 +117,37 @@ bool PreallocateCaptureFile(const std::string& path, std::uint64_t bytes, Captur
         error = {IDS_CAP_CANTOPEN, "No capture file is named"};
         return false;
     }
-    struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-        error = {IDS_CAP_CANTOPEN,
-                 "Cannot create the capture file \"" + path + "\": " + std::strerror(errno)};
+    bool created = false;
+    UniqueFd fd = OpenCaptureFile(path, {.truncate = false, .errorId = IDS_CAP_CANTOPEN}, error,
+                                  &created);
+    if (fd.get() < 0) return false;
+    auto fail = [&](int err) {
+        fd = UniqueFd(-1);
+        if (created) ::unlink(path.c_str());
+        error = SpaceError(path, bytes, err);
         return false;
+    };
+    if (bytes > std::uint64_t(INT64_MAX)) return fail(EFBIG);
+    // The space is taken beside what the file holds before anything of it is given up: a
+    // request the disk cannot hold leaves the file as it was.
+    if (bytes > 0) {
+        const int err = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0 ? 0 : errno;
+        if (err == EOPNOTSUPP) {
+            struct statvfs fs {};
+            struct stat st {};
+            if (::fstatvfs(fd.get(), &fs) == 0 && ::fstat(fd.get(), &st) == 0 &&
+                bytes > std::uint64_t(st.st_blocks) * 512 + std::uint64_t(fs.f_bavail) * fs.f_frsize)
+                return fail(ENOSPC);
+        } else if (err != 0) {
+            return fail(err);
+        }
     }
+    // Held: now the old capture goes, and the file is the space set aside, reading as zeros.
+    if (::ftruncate(fd.get(), 0) != 0) return fail(errno);
     int err = bytes ? ::posix_fallocate(fd.get(), 0, off_t(bytes)) : 0;
     if (err == EOPNOTSUPP || err == EINVAL)
         err = ::ftruncate(fd.get(), off_t(bytes)) == 0 ? 0 : errno;
-    if (err != 0) {
-        ::close(fd.Release());
-        if (!existed) ::unlink(path.c_str());
-        if (err == ENOSPC || err == EDQUOT || err == EFBIG)
-            error = {IDS_CAP_NODISKSPACE, "Not enough disk space to set aside " +
-                                              std::to_string(bytes) + " bytes for \"" + path +
-                                              "\": " + std::strerror(err)};
-        else
-            error = {IDS_CAP_SETFILESIZE, "Cannot set aside " + std::to_string(bytes) +
-                                              " bytes for \"" + path + "\": " + std::strerror(err)};
-        return false;
-    }
+    if (err != 0) return fail(err);
     if (::close(fd.Release()) != 0) {
         error = {IDS_CAP_SETFILESIZE,
                  "Cannot set aside space for \"" + path + "\": " + std::strerror(errno)};

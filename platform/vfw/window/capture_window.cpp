@@ -12,14 +12,30 @@
 
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace glimra::vfw {
 
+namespace {
+
+// The codec a capture window starts with: GLIMRA_VIDEO_CODEC names an encoder as the Compression
+// dialog lists them, so a program without dialogs can choose one; an encoder that is not
+// there is reported when a capture needs it.
+VideoCodecChoice InitialCodec() {
+    VideoCodecChoice codec;
+    if (const char* name = std::getenv("GLIMRA_VIDEO_CODEC"); name && *name) codec.encoder = name;
+    return codec;
+}
+
+} // namespace
+
 CaptureWindow::CaptureWindow()
     : converter_(std::make_unique<FrameConverter>()),
       previewConverter_(std::make_unique<FrameConverter>()), setup_(DefaultCaptureParms()),
-      audio_(DefaultAudioFormat()) {}
+      audio_(DefaultAudioFormat()) {
+    codec_ = InitialCodec();
+}
 
 CaptureWindow::~CaptureWindow() {
     Teardown();

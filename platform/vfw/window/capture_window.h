@@ -184,6 +184,7 @@ class CaptureWindow {
     std::unique_ptr<FailingFeed> failingFeed_;
     ScriptedFailure scriptedFailure_{};
     bool runningHere_ = false; // a capture runs inside its message, on this stack
+    bool captureFailed_ = false; // the file could not take all the capture gave it
     std::chrono::steady_clock::time_point progressShown_; // when the progress was last shown
     bool pendingDisconnect_ = false;                      // asked for while it did
     bool pendingTeardown_ = false;                        // the window was destroyed while it did

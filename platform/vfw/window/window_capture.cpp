@@ -3,6 +3,7 @@
 
 #include "vfw/window/capture_input.h"
 #include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/engine/capture_rules.h"
 #include "vfw/drivers/failing_feed.h"
 #include "vfw/drivers/video_sources.h"
 #include "vfw/files/file_names.h"
@@ -54,7 +55,7 @@ AVRational CaptureWindow::OpeningRate(const std::string& sourceId, AVRational wa
 }
 
 AVRational CaptureWindow::CaptureRate() const {
-    AVRational rate{1'000'000, static_cast<int>(setup_.dwRequestMicroSecPerFrame)};
+    AVRational rate{1'000'000, static_cast<int>(FramePeriodInEffect(setup_.dwRequestMicroSecPerFrame))};
     av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
     return rate;
 }
@@ -110,6 +111,7 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
         feed = failingFeed_.get();
     }
     CaptureError error{};
+    captureFailed_ = false;
     session_ = StartCapture(*feed, request, counters_, error);
     if (!session_) {
         failingFeed_.reset();
@@ -137,20 +139,24 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
             pumped = now;
             ProcessPendingMessages();
         }
-        return !(destroyed_ || !session_ || (inputFilter_ && inputFilter_->AbortRequested()));
+        // The program asked to end (its main window closed, SIGTERM): the capture ends as Stop
+        // ends it, and the program then ends as it was asked to.
+        return !(destroyed_ || !session_ || (inputFilter_ && inputFilter_->AbortRequested()) ||
+                 QuitRequested());
     });
     runningHere_ = false;
     FinishCapture();
+    const LRESULT result = captureFailed_ ? FALSE : TRUE;
     if (pendingTeardown_) { // the window was destroyed meanwhile
         pendingTeardown_ = false;
         Teardown();
-        return TRUE;
+        return result;
     }
     if (pendingDisconnect_) {
         pendingDisconnect_ = false;
         Disconnect();
     }
-    return TRUE;
+    return result;
 }
 
 CaptureTaps CaptureWindow::StreamTaps() const {
@@ -252,6 +258,8 @@ void CaptureWindow::DeliverCaptureErrors() {
     auto errors = session_->TakeErrors();
     const bool scripted = failingFeed_ && failingFeed_->Triggered();
     for (CaptureError& error : errors) {
+        if (error.id == IDS_CAP_FILE_WRITE_ERROR || error.id == IDS_CAP_NODISKSPACE)
+            captureFailed_ = true;
         if (scripted && error.id == IDS_CAP_DRIVER_ERROR)
             error = {scriptedFailure_.id, scriptedFailure_.text};
         else if (error.id == IDS_CAP_DRIVER_ERROR && connection_)

@@ -3,6 +3,7 @@
 
 #include "vfw/window/capture_input.h"
 #include "vfw/drivers/driver_names.h"
+#include "vfw/engine/capture_rules.h"
 #include "vfw/engine/frame_convert.h"
 #include "vfw/window/preview_widget.h"
 #include "vfw/window/records.h"
@@ -143,7 +144,7 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
         return FALSE;
     }
     auto scripted = CurrentScriptedDriver();
-    connection_.emplace();
+    connection_ = Connection{}; // not emplace(): clang 14 cannot default-construct it in place
     connection_->scripted = scripted;
     if (scripted) {
         if (scripted->realFrames &&
@@ -220,12 +221,21 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
     if (!connection_ || !buffer || size < sizeof(BITMAPINFOHEADER) || Capturing()) return FALSE;
     BITMAPINFOHEADER header;
     CopyIn(&header, sizeof header, reinterpret_cast<const void*>(buffer), size);
-    const auto pixelFormat = PixelFormatFor(header);
-    const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-    if (!pixelFormat || header.biWidth < 32 || header.biWidth > 8192 || height < 8 || height > 8192)
+    int width = 0, height = 0;
+    if (auto refused = CheckVideoHeader(header, width, height)) {
+        ReportError(refused->id, refused->text);
         return FALSE;
+    }
+    const auto pixelFormat = PixelFormatFor(header);
+    if (!pixelFormat) {
+        ReportError(IDS_CAP_VIDEO_OPEN_ERROR,
+                    "The video format of " + std::to_string(header.biBitCount) +
+                        " bits, compression " + std::to_string(header.biCompression) +
+                        ", is not one the driver delivers.");
+        return FALSE;
+    }
     VideoFormat want = CurrentFormat();
-    want.width = header.biWidth;
+    want.width = width;
     want.height = height;
     want.pixelFormat = *pixelFormat;
     if (!ChangeSource(connection_->feed ? connection_->sourceId : std::string(), want))

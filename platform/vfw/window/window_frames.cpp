@@ -1,6 +1,7 @@
 // Grabbing frames, the clipboard, and palettes.
 #include "vfw/window/capture_window.h"
 
+#include "vfw/engine/capture_rules.h"
 #include "vfw/engine/frame_convert.h"
 #include "vfw/engine/palette.h"
 
@@ -79,7 +80,13 @@ LRESULT CaptureWindow::EditCopy() {
 }
 
 LRESULT CaptureWindow::PaletteAuto(WPARAM frames, LPARAM colours) {
-    if (!connection_ || Capturing() || colours < 1 || colours > 256 || frames < 1) return FALSE;
+    if (!connection_ || Capturing()) return FALSE;
+    auto refused = CheckPaletteColours(colours);
+    if (!refused) refused = CheckPaletteFrames(frames);
+    if (refused) {
+        ReportError(refused->id, refused->text);
+        return FALSE;
+    }
     if (!HasFrames()) return TRUE;
     ReportStatus(IDS_CAP_STAT_OPTPAL_BUILD, "Creating an optimal palette");
     std::vector<BgrImage> samples;
@@ -104,13 +111,19 @@ LRESULT CaptureWindow::PaletteAuto(WPARAM frames, LPARAM colours) {
 
 LRESULT CaptureWindow::PaletteManual(WPARAM sampleThisFrame, LPARAM colours) {
     if (!connection_ || Capturing()) return FALSE;
-    if (manualSamples_.empty()) manualColours_ = static_cast<int>(colours);
-    if (manualColours_ < 1 || manualColours_ > 256) {
-        manualColours_ = 0;
-        return FALSE;
+    if (manualSamples_.empty()) {
+        if (auto refused = CheckPaletteColours(colours)) {
+            ReportError(refused->id, refused->text);
+            return FALSE;
+        }
+        manualColours_ = static_cast<int>(colours);
     }
     if (!HasFrames()) return TRUE;
     if (sampleThisFrame) {
+        if (auto refused = CheckPaletteFrames(manualSamples_.size() + 1)) {
+            ReportError(refused->id, refused->text);
+            return FALSE;
+        }
         auto frame = connection_->feed->WaitNewer(-1, kFrameWait);
         if (!frame) return FALSE;
         manualSamples_.push_back(converter_->ToBgr(*frame->frame));

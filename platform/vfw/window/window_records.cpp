@@ -1,6 +1,7 @@
 // The sequence setup, the status and the audio format.
 #include "vfw/window/capture_window.h"
 
+#include "vfw/engine/capture_rules.h"
 #include "vfw/files/file_names.h"
 #include "vfw/window/records.h"
 
@@ -20,13 +21,6 @@ bool AudioHardwarePresent() {
     return false;
 }
 
-bool AcceptableAudio(const WAVEFORMATEX& f) {
-    return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
-           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nSamplesPerSec >= 1000 &&
-           f.nSamplesPerSec <= 192000 && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
-           f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
-}
-
 } // namespace
 
 LRESULT CaptureWindow::GetSequenceSetup(WPARAM size, LPARAM buffer) {
@@ -39,9 +33,7 @@ LRESULT CaptureWindow::SetSequenceSetup(WPARAM size, LPARAM buffer) {
     if (!buffer || size == 0 || Capturing()) return FALSE;
     CAPTUREPARMS next = setup_; // fields past the sender's size keep their values
     CopyIn(&next, sizeof next, reinterpret_cast<const void*>(buffer), size);
-    if (next.dwRequestMicroSecPerFrame == 0 || next.wPercentDropForError > 100 ||
-        next.wNumAudioRequested > 10)
-        return FALSE;
+    if (!SetupAccepted(next)) return FALSE;
     setup_ = next;
     return TRUE;
 }
@@ -112,13 +104,8 @@ LRESULT CaptureWindow::SetAudioFormat(WPARAM size, LPARAM buffer) {
                                         format.wBitsPerSample};
         return TRUE;
     }
-    if (!AcceptableAudio(format)) {
-        ReportError(IDS_CAP_WAVE_OPEN_ERROR,
-                    "The audio format " + std::to_string(format.nSamplesPerSec) + " Hz, " +
-                        std::to_string(format.wBitsPerSample) + " bits, " +
-                        std::to_string(format.nChannels) +
-                        " channel(s) cannot be recorded: PCM of 1 or 2 channels, 8 or 16 bits, "
-                        "1000 to 192000 Hz, with a matching block size, can.");
+    if (auto refused = CheckAudioFormat(format)) {
+        ReportError(refused->id, refused->text);
         return FALSE;
     }
     format.cbSize = 0;

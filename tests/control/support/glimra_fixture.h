@@ -1,6 +1,7 @@
 // A form with capture controls on it, the scripted driver and a trace of the capture windows.
 #pragma once
 
+#include "control/capture_state.h"
 #include "control/glimra.h"
 #include "support/cap_trace.h"
 #include "vcl/forms.h"

@@ -1,0 +1,96 @@
+#include "vfw/engine/capture_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace glimra::vfw {
+
+std::optional<CaptureError> CheckPcmSamples(std::int64_t rate, std::int64_t channels,
+                                            std::int64_t bits) {
+    if ((channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate >= kMinAudioRate &&
+        rate <= kMaxAudioRate)
+        return std::nullopt;
+    return CaptureError{IDS_CAP_WAVE_OPEN_ERROR,
+                        "The audio format " + std::to_string(rate) + " Hz, " +
+                            std::to_string(bits) + " bits, " + std::to_string(channels) +
+                            " channel(s) cannot be recorded: PCM of 1 or 2 channels, 8 or 16 "
+                            "bits, " +
+                            std::to_string(kMinAudioRate) + " to " +
+                            std::to_string(kMaxAudioRate) + " Hz can."};
+}
+
+std::optional<CaptureError> CheckAudioFormat(const WAVEFORMATEX& f) {
+    if (f.wFormatTag != WAVE_FORMAT_PCM)
+        return CaptureError{IDS_CAP_WAVE_OPEN_ERROR,
+                            "The audio format tag " + std::to_string(f.wFormatTag) +
+                                " cannot be recorded: only PCM (tag 1) can."};
+    if (auto refused = CheckPcmSamples(f.nSamplesPerSec, f.nChannels, f.wBitsPerSample))
+        return refused;
+    const std::int64_t block = std::int64_t(f.nChannels) * f.wBitsPerSample / 8;
+    if (f.nBlockAlign != block || std::int64_t(f.nAvgBytesPerSec) != f.nSamplesPerSec * block)
+        return CaptureError{IDS_CAP_WAVE_OPEN_ERROR,
+                            "The audio format's block size " + std::to_string(f.nBlockAlign) +
+                                " and byte rate " + std::to_string(f.nAvgBytesPerSec) +
+                                " do not match its samples: they must be " +
+                                std::to_string(block) + " and " +
+                                std::to_string(f.nSamplesPerSec * block) + "."};
+    return std::nullopt;
+}
+
+DWORD FramePeriodInEffect(DWORD requestedUs) {
+    if (requestedUs == 0) return kDefaultFramePeriodUs;
+    return std::clamp(requestedUs, kMinFramePeriodUs, kMaxFramePeriodUs);
+}
+
+bool SetupAccepted(const CAPTUREPARMS& setup) {
+    return setup.dwRequestMicroSecPerFrame != 0 && setup.wPercentDropForError <= 100 &&
+           setup.wNumAudioRequested <= 10;
+}
+
+std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, DWORD periodUs) {
+    const double period = double(periodUs);
+    const std::int64_t bySource = std::llround(double(takenUs) / period);
+    const std::int64_t byArrival = std::llround(double(arrivedUs - kMaxHandOverLateUs) / period);
+    return std::max(bySource, byArrival);
+}
+
+std::optional<CaptureError> CheckPaletteColours(LPARAM colours) {
+    if (colours >= 1 && colours <= kMaxPaletteColours) return std::nullopt;
+    return CaptureError{IDS_CAP_NO_PALETTE_WARN,
+                        "No palette was built: a palette has 1 to " +
+                            std::to_string(kMaxPaletteColours) + " colours, not " +
+                            std::to_string(colours) + "."};
+}
+
+std::optional<CaptureError> CheckPaletteFrames(WPARAM frames) {
+    if (frames >= 1 && frames <= kMaxPaletteFrames) return std::nullopt;
+    return CaptureError{IDS_CAP_NO_PALETTE_WARN,
+                        "No palette was built: it is sampled from 1 to " +
+                            std::to_string(kMaxPaletteFrames) + " frames, not " +
+                            std::to_string(frames) + "."};
+}
+
+std::optional<CaptureError> CheckVideoHeader(const BITMAPINFOHEADER& h, int& width,
+                                             int& height) {
+    // Widened first: the height of rows stored top down is negative, and INT_MIN has no
+    // positive counterpart.
+    const std::int64_t w = h.biWidth;
+    const std::int64_t rows = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
+    if (h.biPlanes == 1 && w >= kMinFrameWidth && w <= kMaxFrameWidth && rows >= kMinFrameHeight &&
+        rows <= kMaxFrameHeight) {
+        width = int(w);
+        height = int(rows);
+        return std::nullopt;
+    }
+    return CaptureError{IDS_CAP_VIDEO_OPEN_ERROR,
+                        "The video format " + std::to_string(h.biWidth) + " x " +
+                            std::to_string(h.biHeight) + " in " + std::to_string(h.biPlanes) +
+                            " plane(s) cannot be taken: frames of " +
+                            std::to_string(kMinFrameWidth) + " to " +
+                            std::to_string(kMaxFrameWidth) + " by " +
+                            std::to_string(kMinFrameHeight) + " to " +
+                            std::to_string(kMaxFrameHeight) + " pixels in one plane can."};
+}
+
+} // namespace glimra::vfw

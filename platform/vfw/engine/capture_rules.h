@@ -1,0 +1,56 @@
+// The bounds of every number the capture window is given, each kept here once: the message
+// handlers refuse what breaks one, and the engine holds a capture to the same.
+// Internal to platform/vfw.
+#pragma once
+
+#include "vfw/engine/capture_engine.h"
+#include "vfw/vfw.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace glimra::vfw {
+
+// Audio: PCM of 1 or 2 channels, 8 or 16 bits, 1000 to 192000 samples a second.
+constexpr std::int64_t kMinAudioRate = 1000;
+constexpr std::int64_t kMaxAudioRate = 192000;
+std::optional<CaptureError> CheckPcmSamples(std::int64_t rate, std::int64_t channels,
+                                            std::int64_t bits);
+// A whole audio record: the above, tagged PCM, with the block size and byte rate it implies.
+std::optional<CaptureError> CheckAudioFormat(const WAVEFORMATEX& format);
+
+// The frame period. A setup may ask for any period but 0; a capture, the source it reads and
+// the file's timeline all run at the period in effect, which holds it to 1 ms .. 10 min (each
+// slot without a frame is an empty chunk, so a near-zero period would bloat the file).
+constexpr DWORD kDefaultFramePeriodUs = 66667;
+constexpr DWORD kMinFramePeriodUs = 1000;
+constexpr DWORD kMaxFramePeriodUs = 600'000'000;
+DWORD FramePeriodInEffect(DWORD requestedUs);
+// The setup as a whole: a period, a drop percentage of 0-100, at most 10 audio buffers.
+bool SetupAccepted(const CAPTUREPARMS& setup);
+
+// The slot of the file's timeline a frame falls into, from the time the source took it at and
+// the time it arrived (both counted from the capture's first frame). The source's clock rules,
+// so a frame handed over late is no drop; but never more than kMaxHandOverLateUs behind the
+// arrival, so a source slower than the rate it was opened at shows as dropped frames rather
+// than stretching the capture.
+constexpr std::int64_t kMaxHandOverLateUs = 250'000;
+std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, DWORD periodUs);
+
+// Palettes: 1 to 256 colours, sampled from 1 to kMaxPaletteFrames frames (each sample is a
+// whole frame held in memory, and each waits for the source, while the window is blocked).
+constexpr std::int64_t kMaxPaletteColours = 256;
+constexpr std::uint64_t kMaxPaletteFrames = 30;
+std::optional<CaptureError> CheckPaletteColours(LPARAM colours);
+std::optional<CaptureError> CheckPaletteFrames(WPARAM frames);
+
+// The frame size a video format (DIB header) asks for: 32-8192 by 8-8192 pixels, rows either
+// way up, one plane. Sets `width` and `height` (positive) when it is taken.
+constexpr LONG kMinFrameWidth = 32;
+constexpr LONG kMaxFrameWidth = 8192;
+constexpr LONG kMinFrameHeight = 8;
+constexpr LONG kMaxFrameHeight = 8192;
+std::optional<CaptureError> CheckVideoHeader(const BITMAPINFOHEADER& header, int& width,
+                                             int& height);
+
+} // namespace glimra::vfw
