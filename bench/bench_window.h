@@ -1,7 +1,8 @@
-// What both bench programs share: their options, their CPU clock, and a connected capture
-// window on the test pattern at the job's size.
+// What the bench programs share: their options, their CPU clock, and a connected capture
+// window at the job's size and format.
 #pragma once
 
+#include "vfw/vfw.h"
 #include "win/winapi.h"
 
 #include <map>
@@ -13,24 +14,37 @@ namespace glimra::bench {
 std::map<std::string, std::string> ParseOptions(int argc, char** argv);
 int IntOption(const std::map<std::string, std::string>& options, const std::string& name,
               int fallback);
-// "WxH"; leaves width and height as they are when the option is absent.
-void SizeOption(const std::map<std::string, std::string>& options, int& width, int& height);
+std::string TextOption(const std::map<std::string, std::string>& options,
+                       const std::string& name, const std::string& fallback);
 
-// User and system CPU seconds of this process.
+// The video format a job asks of the driver: "--size WxH" and "--format rgb24|yuyv|mjpeg".
+struct BenchFormat {
+    int width = 640;
+    int height = 480;
+    DWORD compression = BI_RGB;
+    WORD bitCount = 24;
+};
+// False with `why` set for a format name it does not know.
+bool FormatOption(const std::map<std::string, std::string>& options, BenchFormat& format,
+                  std::string& why);
+
+// User and system CPU seconds of this process, all threads.
 double CpuSeconds();
+// CLOCK_MONOTONIC in nanoseconds, the clock V4L2 buffers are stamped with.
+long long MonotonicNs();
 // Runs the event loop for `ms` milliseconds.
 void RunFor(int ms);
 
-// A visible offscreen top-level window holding a capture window connected to driver 0, whose
-// source delivers 24-bit RGB at width x height. A frame period other than 0 goes into the
-// sequence setup before the format, so that the source opens at the capture's rate. Returns
-// false with `why` set on failure.
+// A visible offscreen top-level window holding a capture window connected to driver 0. When
+// `source` is given it is chosen in the Source dialog, as a user would. A frame period other
+// than 0 goes into the sequence setup before the format, so that the source opens at the
+// capture's rate. Returns false with `why` set on failure.
 struct BenchWindow {
     HWND top = 0;
     HWND cap = 0;
 };
-bool OpenBenchWindow(int width, int height, BenchWindow& window, std::string& why,
-                     DWORD microSecPerFrame = 0);
+bool OpenBenchWindow(const BenchFormat& format, BenchWindow& window, std::string& why,
+                     DWORD microSecPerFrame = 0, const std::string& source = {});
 void CloseBenchWindow(BenchWindow& window);
 
 } // namespace glimra::bench

@@ -1,28 +1,43 @@
-// The preview's share of bench/run: a capture window previewing the test pattern, with the CPU
-// time it takes per frame it paints (against the same window connected without preview).
+// The preview's share of bench/run: a capture window previewing its source at the preview rate
+// of the frame rate, unscaled. Prints the frames shown, the CPU time of the process while
+// previewing and while connected without preview for as long, and for a camera the latency of
+// each shown frame from the buffer's timestamp to the end of its paint (the painted frame's
+// number strip names its buffer among those this process dequeued) and the least CPU one
+// decode and one copy of its frames take.
 #include "bench/bench_window.h"
-#include "vfw/window/preview_widget.h"
+#include "bench/decode_bound.h"
+#include "bench/dequeue_log.h"
+#include "bench/paint_watch.h"
+#include "vfw/drivers/video_feed.h"
 #include "vfw/vfw.h"
 #include "win/winapi.h"
 
-#include <QApplication>
-#include <QEvent>
-
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
-class PaintCounter : public QObject {
-  public:
-    long paints = 0;
+// The camera's pictures repeat every 30 frames; the strip carries the place in that cycle.
+constexpr std::uint32_t kCameraCycle = 30;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && dynamic_cast<glimra::vfw::PreviewWidget*>(watched))
-            ++paints;
-        return false;
-    }
-};
+// The number in the strip along the image's bottom rows; -1 when there is none.
+std::int64_t StripNumber(const QImage& image) {
+    constexpr int kRows = 8;
+    if (image.height() < kRows) return -1;
+    const QImage strip = image.copy(0, image.height() - kRows, image.width(), kRows)
+                             .convertToFormat(QImage::Format_BGR888);
+    return glimra::vfw::DecodeFrameNumber(strip.constBits(), strip.width(), strip.height(),
+                                          int(strip.bytesPerLine()));
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t i = std::min(values.size() - 1, std::size_t(p * double(values.size())));
+    return values[i];
+}
 
 } // namespace
 
@@ -31,20 +46,39 @@ using glimra::bench::RunFor;
 
 int main(int argc, char** argv) {
     const auto options = glimra::bench::ParseOptions(argc, argv);
-    int width = 640, height = 480;
-    glimra::bench::SizeOption(options, width, height);
-    const int seconds = glimra::bench::IntOption(options, "--seconds", 8);
-    glimra::bench::BenchWindow window;
+    glimra::bench::BenchFormat format;
     std::string why;
-    if (!glimra::bench::OpenBenchWindow(width, height, window, why)) {
+    if (!glimra::bench::FormatOption(options, format, why)) {
+        std::fprintf(stderr, "preview_bench: %s\n", why.c_str());
+        return 1;
+    }
+    const int seconds = glimra::bench::IntOption(options, "--seconds", 8);
+    const int fps = std::max(1, glimra::bench::IntOption(options, "--fps", 30));
+    const std::string device = glimra::bench::TextOption(options, "--device", "");
+    glimra::bench::BenchWindow window;
+    if (!glimra::bench::OpenBenchWindow(format, window, why, DWORD(1'000'000 / fps))) {
         std::fprintf(stderr, "preview_bench: %s\n", why.c_str());
         return 1;
     }
     const HWND cap = window.cap;
     SendMessageA(cap, WM_CAP_SET_SCALE, 0, 0);
-    SendMessageA(cap, WM_CAP_SET_PREVIEWRATE, 33, 0);
-    PaintCounter counter;
-    qApp->installEventFilter(&counter);
+    SendMessageA(cap, WM_CAP_SET_PREVIEWRATE, WPARAM((1000 + fps / 2) / fps), 0);
+    std::vector<double> latencies; // ms
+    long long unmatched = 0;
+    bool measuring = false;
+    glimra::bench::PaintWatch watch([&](const QImage& image, long long paintedNs) {
+        if (!measuring || device.empty()) return;
+        const std::int64_t number = StripNumber(image);
+        const auto buffer =
+            number < 0 ? std::nullopt
+                       : glimra::bench::NewestDequeued(std::uint32_t(number) % kCameraCycle,
+                                                       kCameraCycle, paintedNs);
+        if (!buffer) {
+            ++unmatched;
+            return;
+        }
+        latencies.push_back(double(paintedNs - buffer->stampNs) / 1e6);
+    });
     RunFor(1000); // settle
 
     double t0 = CpuSeconds();
@@ -53,13 +87,30 @@ int main(int argc, char** argv) {
 
     SendMessageA(cap, WM_CAP_SET_PREVIEW, 1, 0);
     RunFor(500);
-    counter.paints = 0;
+    watch.Reset();
+    measuring = true;
     t0 = CpuSeconds();
     RunFor(seconds * 1000);
     const double previewing = CpuSeconds() - t0;
-    const long shown = counter.paints;
+    measuring = false;
+    const long long shown = watch.Shown();
     SendMessageA(cap, WM_CAP_SET_PREVIEW, 0, 0);
     glimra::bench::CloseBenchWindow(window);
-    std::printf("shown=%ld cpu=%.6f idle=%.6f\n", shown, previewing, idle);
+    std::printf("shown=%lld cpu=%.6f idle=%.6f\n", shown, previewing, idle);
+    if (device.empty()) return 0;
+    if (glimra::bench::DequeuedCount() == 0) {
+        std::fprintf(stderr, "preview_bench: no V4L2 buffer was dequeued in this process\n");
+        return 1;
+    }
+    std::printf("latency_frames=%zu unmatched=%lld latency_median_ms=%.3f latency_p99_ms=%.3f\n",
+                latencies.size(), unmatched, Percentile(latencies, 0.5),
+                Percentile(latencies, 0.99));
+    const auto bound =
+        glimra::bench::DecodeCopySeconds(device, format.width, format.height, fps, 60, why);
+    if (!bound) {
+        std::fprintf(stderr, "preview_bench: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("decode_copy=%.6f\n", *bound);
     return 0;
 }

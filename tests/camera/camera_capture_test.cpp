@@ -48,7 +48,7 @@ class CameraCapture : public CameraTest {
     }
 };
 
-TEST_F(CameraCapture, AYuyvCameraCapturesUncompressedFramesInOrder) {
+TEST_F(CameraCapture, AYuyvCameraCapturesUncompressedFramesInItsOwnFormatInOrder) {
     SetUpCamera("format=yuyv,size=320x240,fps=15");
     ConnectAt(320, 240);
     SetUpCapture(15, 2);
@@ -57,6 +57,11 @@ TEST_F(CameraCapture, AYuyvCameraCapturesUncompressedFramesInOrder) {
     const auto info = glimra::vfw::testing::ProbeAvi(CaptureFile(), DecodeFrameNumber);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.codec, "rawvideo");
+    // The camera's own layout, as the window's video format states it; the strips below read
+    // right only if the rows are in the order players expect of it.
+    EXPECT_EQ(info.video.codecTag,
+              unsigned('Y') | unsigned('U') << 8 | unsigned('Y') << 16 | unsigned('2') << 24);
+    EXPECT_EQ(info.video.pixelFormat, "yuyv422");
     EXPECT_EQ(info.video.width, 320);
     ASSERT_GE(info.video.framesDecoded, 10);
     EXPECT_EQ(DWORD(info.video.framesDecoded), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);

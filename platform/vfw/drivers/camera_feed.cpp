@@ -17,8 +17,6 @@ namespace {
 
 // Waiting this long for a frame lets the thread notice it is asked to stop.
 constexpr std::chrono::milliseconds kPollTimeout{100};
-// Without a caller waiting for pictures, the preview gets a decoded frame this often at most.
-constexpr std::int64_t kPreviewDecodeMicros = 40'000;
 // A caller of WaitNewer keeps every frame decoded for this long after its last call.
 constexpr std::int64_t kPictureDemandMicros = 1'000'000;
 // Buffers that stay with the camera at all times; below that, frames are copied out.
@@ -71,6 +69,16 @@ void FreePacket(const AVPacket* p) {
     av_packet_free(&owned);
 }
 
+AVCodecContext* OpenJpegDecoder() {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!decoder) return nullptr;
+    decoder->thread_count = 1;
+    decoder->err_recognition = AV_EF_EXPLODE; // a damaged frame fails
+    if (avcodec_open2(decoder, codec, nullptr) < 0) avcodec_free_context(&decoder);
+    return decoder;
+}
+
 } // namespace
 
 std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const VideoFormat& want,
@@ -114,13 +122,9 @@ std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const Vide
     feed->jpeg_ = f.pixelFormat == kMotionJpeg;
     if (feed->jpeg_) {
         f.frameBytes = got.sizeImage;
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-        feed->decoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (feed->decoder_) {
-            feed->decoder_->thread_count = 1;
-            feed->decoder_->err_recognition = AV_EF_EXPLODE; // a damaged frame fails
-        }
-        if (!feed->decoder_ || avcodec_open2(feed->decoder_, codec, nullptr) < 0) {
+        feed->decoder_ = OpenJpegDecoder();
+        feed->demandDecoder_ = OpenJpegDecoder();
+        if (!feed->decoder_ || !feed->demandDecoder_) {
             error = "The camera " + feed->label_ + " delivers Motion JPEG, which cannot be decoded.";
             return nullptr;
         }
@@ -138,17 +142,27 @@ CameraFeed::~CameraFeed() {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
     avcodec_free_context(&decoder_);
+    avcodec_free_context(&demandDecoder_);
 }
 
 std::optional<SourceFrame> CameraFeed::WaitNewer(std::int64_t after,
                                                  std::chrono::milliseconds timeout) {
     picturesWantedUntil_ = NowMicros() + kPictureDemandMicros;
+    const auto until = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, timeout, [&] {
-        return !failure_.empty() || (latest_ && latest_->number > after);
-    });
-    if (!failure_.empty() || !latest_ || latest_->number <= after) return std::nullopt;
-    return latest_;
+    for (;;) {
+        // The newest frame, not one decoded long ago: with nobody looking, frames arrive bare.
+        if (!arrived_.wait_until(lock, until, [&] {
+                return !failure_.empty() || (latestPacket_ && latestPacket_->number > after);
+            }))
+            return std::nullopt;
+        if (!failure_.empty()) return std::nullopt;
+        const std::int64_t newest = latestPacket_->number;
+        auto picture = NewestPicture(lock);
+        if (picture && picture->number > after) return picture;
+        // Undecodable: the next frame may do.
+        after = std::max(after, newest);
+    }
 }
 
 std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
@@ -162,8 +176,32 @@ std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
 }
 
 std::optional<SourceFrame> CameraFeed::Latest() const {
-    std::lock_guard lock(mutex_);
-    return latest_;
+    std::unique_lock lock(mutex_);
+    return NewestPicture(lock);
+}
+
+std::optional<SourceFrame> CameraFeed::NewestPicture(std::unique_lock<std::mutex>& lock) const {
+    if (!latestPacket_ || latestPacket_->frame ||
+        (latest_ && latest_->number >= latestPacket_->number) ||
+        demandFailed_ == latestPacket_->number)
+        return latest_;
+    SourceFrame frame = *latestPacket_;
+    lock.unlock();
+    std::shared_ptr<const AVFrame> picture;
+    {
+        std::lock_guard decoding(demandMutex_);
+        picture = Decode(demandDecoder_, *frame.packet);
+    }
+    lock.lock();
+    if (!picture) {
+        // The preview keeps the frame before.
+        if (demandFailed_ != frame.number) ++damaged_;
+        demandFailed_ = frame.number;
+        return latest_;
+    }
+    frame.frame = std::move(picture);
+    if (!latest_ || latest_->number < frame.number) latest_ = frame;
+    return frame;
 }
 
 std::string CameraFeed::Failure() const {
@@ -185,8 +223,7 @@ void CameraFeed::Fail(const std::string& why) {
 }
 
 bool CameraFeed::PicturesWanted(std::int64_t nowMicros) const {
-    return !jpeg_ || nowMicros < picturesWantedUntil_ ||
-           nowMicros - lastDecodedMicros_ >= kPreviewDecodeMicros;
+    return !jpeg_ || nowMicros < picturesWantedUntil_;
 }
 
 void CameraFeed::Read() {
@@ -246,15 +283,16 @@ std::shared_ptr<const AVPacket> CameraFeed::JpegPacket(const V4l2Buffer& buffer,
     return owned;
 }
 
-std::shared_ptr<const AVFrame> CameraFeed::Decode(const AVPacket& packet) {
-    if (avcodec_send_packet(decoder_, &packet) < 0) {
-        avcodec_flush_buffers(decoder_);
+std::shared_ptr<const AVFrame> CameraFeed::Decode(AVCodecContext* decoder,
+                                                  const AVPacket& packet) const {
+    if (avcodec_send_packet(decoder, &packet) < 0) {
+        avcodec_flush_buffers(decoder);
         return nullptr;
     }
     AVFrame* frame = av_frame_alloc();
     std::shared_ptr<const AVFrame> owned(frame, FreeFrame);
-    if (!frame || avcodec_receive_frame(decoder_, frame) < 0 || frame->decode_error_flags) {
-        avcodec_flush_buffers(decoder_);
+    if (!frame || avcodec_receive_frame(decoder, frame) < 0 || frame->decode_error_flags) {
+        avcodec_flush_buffers(decoder);
         return nullptr;
     }
     return owned;
@@ -279,8 +317,7 @@ void CameraFeed::Deliver(const V4l2Buffer& buffer) {
     if (jpeg_) {
         frame.packet = JpegPacket(buffer, keep);
         if (frame.packet && PicturesWanted(now)) {
-            frame.frame = Decode(*frame.packet);
-            lastDecodedMicros_ = now;
+            frame.frame = Decode(decoder_, *frame.packet);
             undecodable = !frame.frame;
         }
         if (!frame.packet) {
@@ -304,6 +341,7 @@ void CameraFeed::Deliver(const V4l2Buffer& buffer) {
         if (undecodable) {
             // The preview keeps the frame before; a capture still gets the camera's bytes.
             ++damaged_;
+            demandFailed_ = frame.number;
         }
         if (frame.frame) latest_ = frame;
         latestPacket_ = std::move(frame);

@@ -3,9 +3,10 @@
 //
 // Threads: one capture thread per camera waits for, dequeues and hands out frames; nothing else
 // touches the stream except to give buffers back (through the frames' own references). Motion
-// JPEG is decoded on that thread only for frames someone will look at: every frame while a
-// caller of WaitNewer wants pictures, else a few a second for the preview. Everything the
-// readers see (the newest frames, the counts, the failure) is behind `mutex_`.
+// JPEG is decoded only for frames someone looks at: on that thread every frame while a caller of
+// WaitNewer wants pictures; else the newest frame on the caller's thread when Latest or WaitNewer
+// asks for it. Everything the readers see (the newest frames, the counts, the failure) is
+// behind `mutex_`.
 #pragma once
 
 #include "vfw/drivers/v4l2_stream.h"
@@ -49,7 +50,9 @@ class CameraFeed final : public VideoFeed {
     // camera, else a copy (so a consumer holding frames never starves it).
     std::shared_ptr<const AVFrame> RawFrame(const V4l2Buffer& buffer, bool keep);
     std::shared_ptr<const AVPacket> JpegPacket(const V4l2Buffer& buffer, bool keep);
-    std::shared_ptr<const AVFrame> Decode(const AVPacket& packet);
+    std::shared_ptr<const AVFrame> Decode(AVCodecContext* decoder, const AVPacket& packet) const;
+    // The newest frame with its picture, decoding it here where the capture thread has not.
+    std::optional<SourceFrame> NewestPicture(std::unique_lock<std::mutex>& lock) const;
     bool PicturesWanted(std::int64_t nowMicros) const;
     void Fail(const std::string& why);
 
@@ -60,16 +63,18 @@ class CameraFeed final : public VideoFeed {
     bool jpeg_ = false;
     AVCodecContext* decoder_ = nullptr; // the capture thread's
     std::int64_t delivered_ = 0;        // the capture thread's
-    std::int64_t lastDecodedMicros_ = 0;
+    mutable std::mutex demandMutex_;
+    AVCodecContext* demandDecoder_ = nullptr; // the readers', behind demandMutex_
     std::atomic<std::int64_t> picturesWantedUntil_{0};
     std::atomic<bool> stop_{false};
     std::thread reader_;
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
-    std::optional<SourceFrame> latest_;       // the newest frame with its picture
+    mutable std::optional<SourceFrame> latest_; // the newest frame with its picture
     std::optional<SourceFrame> latestPacket_; // the newest frame, decoded or not
-    std::int64_t damaged_ = 0;
+    mutable std::int64_t demandFailed_ = -1;   // the last frame a reader could not decode
+    mutable std::int64_t damaged_ = 0;
     std::string failure_;
 };
 

@@ -51,6 +51,7 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
     video.sourceFormat = format.pixelFormat;
     video.slot = av_make_q(int(req.setup.dwRequestMicroSecPerFrame), 1'000'000);
     video.codec = req.codec;
+    video.keepYuyv = !req.path.empty(); // the file keeps the camera's own format
     // A camera's Motion JPEG goes to a Motion JPEG file as it came: no decoding, no encoding.
     video.passThrough = !req.path.empty() && format.pixelFormat == kMotionJpeg &&
                         req.codec.encoder == "mjpeg";

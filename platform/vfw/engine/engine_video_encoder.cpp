@@ -90,8 +90,10 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Create(const VideoSpec& video, Captu
     enc->flipped_.reset(av_frame_alloc());
     if (video.passThrough) return enc;
     if (IsRaw(video.codec)) {
-        enc->target_ = AV_PIX_FMT_BGR24;
-        enc->dibStride_ = ((video.width * 24 + 31) & ~31) / 8;
+        const bool yuyv = video.keepYuyv && video.sourceFormat == AV_PIX_FMT_YUYV422;
+        enc->target_ = yuyv ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGR24;
+        const int bits = yuyv ? 16 : 24;
+        enc->dibStride_ = ((video.width * bits + 31) & ~31) / 8;
         return enc;
     }
     const AVCodec* codec = avcodec_find_encoder_by_name(video.codec.encoder.c_str());
@@ -140,9 +142,9 @@ void VideoEncoder::FillParameters(AVCodecParameters* par) const {
         return;
     }
     par->codec_id = AV_CODEC_ID_RAWVIDEO;
-    par->codec_tag = 0; // BI_RGB
-    par->format = AV_PIX_FMT_BGR24;
-    par->bits_per_coded_sample = 24;
+    par->codec_tag = Yuyv() ? MKTAG('Y', 'U', 'Y', '2') : 0; // else BI_RGB
+    par->format = target_;
+    par->bits_per_coded_sample = Yuyv() ? 16 : 24;
     par->width = video_.width;
     par->height = video_.height;
 }
@@ -186,10 +188,12 @@ bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const Pack
     AVPacket* pkt = packet_.get();
     const int size = dibStride_ * video_.height;
     const int h = video_.height;
-    const int row = video_.width * 3;
+    const int row = video_.width * (Yuyv() ? 2 : 3);
+    // RGB rows go bottom row first, YUV rows top row first.
+    const bool bottomUp = !Yuyv();
     av_packet_unref(pkt);
-    if (frame.format == AV_PIX_FMT_BGR24 && frame.width == video_.width && frame.height == h) {
-        // The rows go to the file straight from the source frame, bottom row first.
+    if (frame.format == target_ && frame.width == video_.width && frame.height == h) {
+        // The rows go to the file straight from the source frame.
         if (!standIn_) standIn_ = av_buffer_allocz(size);
         if (!standIn_) {
             error = {IDS_CAP_OUTOFMEM, "Out of memory for a video frame"};
@@ -199,10 +203,11 @@ bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const Pack
         gather_.standIn = standIn_->data;
         gather_.size = std::size_t(size);
         gather_.rows.clear();
-        for (int y = h - 1; y >= 0; --y) {
+        for (int i = 0; i < h; ++i) {
+            const int y = bottomUp ? h - 1 - i : i;
             auto* start =
                 const_cast<std::uint8_t*>(frame.data[0]) + std::ptrdiff_t(y) * frame.linesize[0];
-            // Rows that follow each other in memory (a bottom-up source) go as one piece.
+            // Rows that follow each other in memory go as one piece.
             if (dibStride_ == row && !gather_.rows.empty() &&
                 static_cast<std::uint8_t*>(gather_.rows.back().iov_base) +
                         gather_.rows.back().iov_len ==
@@ -218,19 +223,19 @@ bool VideoEncoder::EncodeRaw(const AVFrame& frame, std::int64_t slot, const Pack
         pkt->data = standIn_->data;
         pkt->size = size;
     } else {
-        // Convert straight into the packet, bottom row first.
+        // Convert straight into the packet.
         if (int err = av_new_packet(pkt, size); err < 0) {
             error = {IDS_CAP_OUTOFMEM, "Out of memory for a video frame"};
             return false;
         }
         AVFrame* dst = flipped_.get();
         av_frame_unref(dst);
-        dst->format = AV_PIX_FMT_BGR24;
+        dst->format = target_;
         dst->width = video_.width;
         dst->height = h;
         dst->buf[0] = av_buffer_ref(pkt->buf);
-        dst->data[0] = pkt->data + std::size_t(h - 1) * dibStride_;
-        dst->linesize[0] = -dibStride_;
+        dst->data[0] = pkt->data + (bottomUp ? std::size_t(h - 1) * dibStride_ : 0);
+        dst->linesize[0] = bottomUp ? -dibStride_ : dibStride_;
         bool ok = Scale(frame, dst, error);
         av_frame_unref(dst);
         if (!ok) return false;

@@ -20,6 +20,9 @@ struct VideoSpec {
     VideoCodecChoice codec;
     // The source's own Motion JPEG frames go to the file as they are (codec is then unused).
     bool passThrough = false;
+    // Uncompressed frames of a YUYV source stay YUYV ('YUY2' rows, top down) instead of
+    // becoming RGB.
+    bool keepYuyv = false;
 };
 
 // An uncompressed frame handed over without copying it: the packet's data is a stand-in of the
@@ -61,6 +64,7 @@ class VideoEncoder {
     AVFrame* Prepare(const AVFrame& frame, CaptureError& error);
     bool Scale(const AVFrame& src, AVFrame* dst, CaptureError& error);
     AVFrame* WritableFrame();
+    bool Yuyv() const { return target_ == AV_PIX_FMT_YUYV422; }
     // Motion JPEG takes full-range YUV.
     bool FullRange() const { return ctx_ && ctx_->color_range == AVCOL_RANGE_JPEG; }
 

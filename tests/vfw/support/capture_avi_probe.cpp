@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -48,6 +49,8 @@ AviInfo ProbeAvi(const std::string& path, const StripReader& readNumber) {
         info.video.present = true;
         info.video.codec = avcodec_get_name(st->codecpar->codec_id);
         info.video.codecTag = st->codecpar->codec_tag;
+        if (const char* name = av_get_pix_fmt_name(AVPixelFormat(st->codecpar->format)))
+            info.video.pixelFormat = name;
         info.video.width = st->codecpar->width;
         info.video.height = st->codecpar->height;
         info.video.fps = av_q2d(st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate);

@@ -12,6 +12,7 @@ struct AviVideoInfo {
     bool present = false;
     std::string codec;     // FFmpeg codec name
     unsigned codecTag = 0; // the stream's FOURCC (0 = BI_RGB)
+    std::string pixelFormat; // as FFmpeg reads the stream's header
     int width = 0, height = 0;
     double fps = 0;                    // the stream's frame rate
     int framesDecoded = 0;             // pictures the decoder delivered (empty chunks are none)

@@ -1,0 +1,90 @@
+// A Motion JPEG camera's frames are decoded only for someone who looks at them: a capture that
+// writes the camera's packets gets them bare, while the preview and a grab get the newest
+// frame's picture, never an older one kept from before.
+#include "camera/support/camera_test_util.h"
+
+#include "vfw/drivers/video_feed.h"
+
+using namespace glimra::vfw;
+using namespace glimra::vfw::camera_testing;
+
+namespace {
+
+using CameraPictures = CameraTest;
+constexpr auto kWait = std::chrono::seconds(5);
+
+std::unique_ptr<VideoFeed> OpenJpegCamera() {
+    VideoFormat want;
+    want.width = 320;
+    want.height = 240;
+    want.pixelFormat = kMotionJpeg;
+    std::string error;
+    auto feed = OpenVideoFeed("v4l2:/dev/video0", want, error);
+    EXPECT_TRUE(feed) << error;
+    if (feed) {
+        EXPECT_EQ(feed->Format().pixelFormat, kMotionJpeg);
+    }
+    return feed;
+}
+
+TEST_F(CameraPictures, NobodyLookingLeavesFramesUndecodedAndALookGetsTheNewest) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=30");
+    auto feed = OpenJpegCamera();
+    ASSERT_TRUE(feed);
+    std::int64_t last = -1;
+    for (int i = 0; i < 8; ++i) {
+        auto bare = feed->WaitNewerPacket(last, kWait);
+        ASSERT_TRUE(bare) << "frame " << i;
+        ASSERT_TRUE(bare->packet);
+        EXPECT_FALSE(bare->frame) << "frame " << bare->number << " was decoded for nobody";
+        EXPECT_GT(bare->number, last);
+        last = bare->number;
+    }
+    // The preview's look: the newest frame's picture, not the first or none.
+    auto shown = feed->Latest();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->frame);
+    EXPECT_GE(shown->number, last);
+    EXPECT_EQ(shown->frame->width, 320);
+    EXPECT_GE(JpegFrameNumber(std::vector<std::uint8_t>(
+                  shown->packet->data, shown->packet->data + shown->packet->size)),
+              0);
+    // A grab's look (any frame will do) is as new, and frames after it come with pictures.
+    auto grabbed = feed->WaitNewer(-1, kWait);
+    ASSERT_TRUE(grabbed);
+    ASSERT_TRUE(grabbed->frame);
+    EXPECT_GE(grabbed->number, shown->number);
+    last = grabbed->number;
+    for (int i = 0; i < 5; ++i) {
+        auto next = feed->WaitNewer(last, kWait);
+        ASSERT_TRUE(next) << "picture " << i;
+        ASSERT_TRUE(next->frame);
+        EXPECT_GT(next->number, last);
+        last = next->number;
+    }
+}
+
+TEST_F(CameraPictures, LooksAtEachFrameGoForwardPastADamagedOne) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=corrupt@10");
+    auto feed = OpenJpegCamera();
+    ASSERT_TRUE(feed);
+    std::int64_t last = -1;
+    std::optional<SourceFrame> shown;
+    for (int i = 0; i < 40; ++i) {
+        auto bare = feed->WaitNewerPacket(last, kWait);
+        ASSERT_TRUE(bare) << "frame " << i;
+        last = bare->number;
+        auto look = feed->Latest();
+        ASSERT_TRUE(!shown || look) << "a look after a picture always has one";
+        if (!look) continue;
+        ASSERT_TRUE(look->frame);
+        if (shown) {
+            EXPECT_GE(look->number, shown->number) << "the look never goes back";
+        }
+        shown = look;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_GT(shown->number, 10);
+}
+
+} // namespace
