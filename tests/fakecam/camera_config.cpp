@@ -67,7 +67,7 @@ std::optional<CameraConfig> ParseCameraConfig(int index, const std::string& text
         } else if (key == "fault") {
             if (!config.faults.Add(value, error)) return std::nullopt;
         } else {
-            *error = "'" + item + "' is not node=PATH, format=yuyv|mjpeg, size=WxH, fps=N, card=NAME or fault=SPEC";
+            *error = "'" + item + "' is not node=PATH, format=yuyv|mjpeg, size=WxH, fps=N, card=NAME or fault=FAULT";
             return std::nullopt;
         }
     }

@@ -1,5 +1,5 @@
 // One camera's configuration from GLIMRA_FAKECAM_CAMERA<n>:
-//   node=/dev/video0,format=yuyv|mjpeg,size=WxH,fps=N,card=NAME,fault=SPEC,...
+//   node=/dev/video0,format=yuyv|mjpeg,size=WxH,fps=N,card=NAME,fault=FAULT,...
 #pragma once
 
 #include "fault_schedule.h"

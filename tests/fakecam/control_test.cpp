@@ -23,7 +23,7 @@ class ControlSetTest : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(ControlSetTest, StoresRoundsOrRefuses) {
     const auto& c = GetParam();
-    // A spec of its own: an unchanged one keeps the values an earlier case set in this process.
+    // Settings of its own: unchanged ones keeps the values an earlier case set in this process.
     ScopedCamera camera(0, std::string("card=") + c.name);
     CaptureClient client;
     v4l2_control ctrl{c.id, c.value};

@@ -44,14 +44,14 @@ std::vector<Frame> Collect(CaptureClient& client, std::uint32_t last, int* error
 
 struct FaultCase {
     const char* name;
-    const char* spec;
+    const char* settings;
     std::function<void(CaptureClient&, double streamOn)> check;
 };
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTest, Behaves) {
-    ScopedCamera camera(0, GetParam().spec);
+    ScopedCamera camera(0, GetParam().settings);
     CaptureClient client;
     ASSERT_EQ(client.OpenError(), 0);
     const double streamOn = Now();

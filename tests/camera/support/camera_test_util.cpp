@@ -14,8 +14,8 @@ namespace glimra::vfw::camera_testing {
 
 using window_testing::ErrorLog;
 
-void CameraTest::SetUpCamera(const std::string& spec, const std::string& source) {
-    camera_ = std::make_unique<fakecam::ScopedCamera>(0, spec);
+void CameraTest::SetUpCamera(const std::string& settings, const std::string& source) {
+    camera_ = std::make_unique<fakecam::ScopedCamera>(0, settings);
     setenv("GLIMRA_VIDEO_SOURCE", source.c_str(), 1);
     setenv("GLIMRA_DRIVE_C", folder_.Path().c_str(), 1);
     Shown().clear();

@@ -13,11 +13,11 @@
 
 namespace glimra::vfw::camera_testing {
 
-// A capture window whose driver 0 starts on camera 0 as `spec` configures it, with captures
+// A capture window whose driver 0 starts on camera 0 as `settings` configure it, with captures
 // going to a folder of the test's own.
 class CameraTest : public window_testing::CaptureWindowTest {
   protected:
-    void SetUpCamera(const std::string& spec, const std::string& source = "v4l2:/dev/video0");
+    void SetUpCamera(const std::string& settings, const std::string& source = "v4l2:/dev/video0");
     void TearDown() override;
     // Connects driver 0 and sets the camera's frame size (it starts at the classic 160 x 120),
     // keeping its pixel format.

@@ -2,7 +2,7 @@
 // answers for the configured device nodes as a UVC webcam's driver does.
 //
 // Cameras come from GLIMRA_FAKECAM_CAMERA0 .. GLIMRA_FAKECAM_CAMERA15, each a comma list
-//   node=/dev/video0,format=yuyv|mjpeg,size=WxH,fps=N,card=NAME,fault=SPEC,fault=SPEC...
+//   node=/dev/video0,format=yuyv|mjpeg,size=WxH,fps=N,card=NAME,fault=FAULT,fault=FAULT...
 // (defaults: /dev/videoN, yuyv, 640x480, 30 fps, card "Glimra Test Camera"; camera 0 with the
 // defaults when no variable is set). A node's variable is read when it is opened while no
 // descriptor of it is open, so a test can change it between opens.
@@ -15,7 +15,7 @@
 // so order and drops show in strip and sequence together. Brightness, contrast and saturation
 // change the picture (not the strip). MJPEG frames are real JPEGs (yuvj422p).
 //
-// Faults (fault=SPEC, several allowed; N counts V4L2 sequence numbers from STREAMON):
+// Faults (fault=FAULT, several allowed; N counts V4L2 sequence numbers from STREAMON):
 //   drop@N[:C]       C frames (default 1) from N are not delivered; the sequence jumps
 //   stall@N:MS       no frame for MS ms before frame N
 //   unplug@N[:BACK]  from frame N every call on open descriptors fails with ENODEV, poll gives
@@ -79,9 +79,9 @@ inline void PreloadSelf(int /*argc*/, char** argv) {
 // earlier state comes back afterwards.
 class ScopedCamera {
 public:
-    ScopedCamera(int index, std::string spec) : name_("GLIMRA_FAKECAM_CAMERA" + std::to_string(index)) {
+    ScopedCamera(int index, std::string settings) : name_("GLIMRA_FAKECAM_CAMERA" + std::to_string(index)) {
         if (const char* old = std::getenv(name_.c_str())) previous_ = old;
-        setenv(name_.c_str(), spec.c_str(), 1);
+        setenv(name_.c_str(), settings.c_str(), 1);
     }
     ~ScopedCamera() {
         if (previous_)
