@@ -14,7 +14,7 @@ namespace glimra::bench {
 
 namespace {
 
-using glimra::vfw::AvError;
+using glimra::vfw::AvErrorText;
 
 double ThreadSeconds() {
     timespec t{};
@@ -33,14 +33,14 @@ bool ReadPackets(const std::string& device, int width, int height, int fps, int 
     if (int r = avformat_open_input(&ctx, device.c_str(), av_find_input_format("video4linux2"),
                                     options.Address());
         r < 0)
-        return why = device + " does not open: " + AvError(r), false;
+        return why = device + " does not open: " + AvErrorText(r), false;
     glimra::vfw::InputPtr input(ctx);
     glimra::vfw::PacketPtr packet(av_packet_alloc());
     while (static_cast<int>(packets.size()) < frames) {
         av_packet_unref(packet.get());
         const int r = av_read_frame(input.get(), packet.get());
         if (r == AVERROR(EAGAIN)) continue;
-        if (r < 0) return why = device + " does not read: " + AvError(r), false;
+        if (r < 0) return why = device + " does not read: " + AvErrorText(r), false;
         // The packet lies in the device's mapped buffer until it is copied out: the buffer
         // goes back to the camera, and away with the input.
         glimra::vfw::PacketPtr copy(av_packet_alloc());
@@ -58,10 +58,10 @@ std::optional<double> DecodeCopySeconds(const std::string& device, int width, in
     std::vector<glimra::vfw::PacketPtr> packets;
     if (!ReadPackets(device, width, height, fps, frames, packets, why)) return std::nullopt;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    glimra::vfw::CodecPtr decoder(avcodec_alloc_context3(codec));
+    glimra::vfw::CodecContextPtr decoder(avcodec_alloc_context3(codec));
     decoder->thread_count = 1;
     if (int r = avcodec_open2(decoder.get(), codec, nullptr); r < 0)
-        return why = "no Motion JPEG decoder: " + AvError(r), std::nullopt;
+        return why = "no Motion JPEG decoder: " + AvErrorText(r), std::nullopt;
     glimra::vfw::FramePtr frame(av_frame_alloc());
     // The copy: a whole frame of 32-bit pixels, as the decoded frame once turned into what the
     // window shows must at least be moved there.
@@ -70,9 +70,9 @@ std::optional<double> DecodeCopySeconds(const std::string& device, int width, in
     const double started = ThreadSeconds();
     for (const auto& packet : packets) {
         if (int r = avcodec_send_packet(decoder.get(), packet.get()); r < 0)
-            return why = "a packet does not decode: " + AvError(r), std::nullopt;
+            return why = "a packet does not decode: " + AvErrorText(r), std::nullopt;
         if (int r = avcodec_receive_frame(decoder.get(), frame.get()); r < 0)
-            return why = "a packet gives no frame: " + AvError(r), std::nullopt;
+            return why = "a packet gives no frame: " + AvErrorText(r), std::nullopt;
         shown[std::size_t(frame->data[0][0]) % bytes] ^= 1; // the copy depends on the decode
         std::memcpy(window.data(), shown.data(), bytes);
         av_frame_unref(frame.get());
