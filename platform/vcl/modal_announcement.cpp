@@ -22,7 +22,8 @@ struct ModalAnnouncement::State {
     QObject context; // ends the pending announcement with the loop
 };
 
-ModalAnnouncement::ModalAnnouncement(const ModalInfo& info) : state_(new State{info, {}, {}}) {
+ModalAnnouncement::ModalAnnouncement(const ModalInfo& info) : state_(new State) {
+    state_->info = info;
     if (!Observer()) return;
     State* state = state_;
     QTimer::singleShot(0, &state->context, [state] {
