@@ -2,8 +2,8 @@
 //
 //   capture_cli --out FILE [--seconds N] [--size WxH] [--codec ENCODER]
 //
-// ENCODER is one the Compression dialog lists (rawvideo, mjpeg, ffv1, utvideo, huffyuv, mpeg4,
-// libx264). Prints the progress, then the result; exits 1 when the capture failed, 2 on bad
+// ENCODER is one the Compression dialog lists (rawvideo, rgb24, mjpeg, ffv1, utvideo, huffyuv,
+// mpeg4, libx264). Prints the progress, then the result; exits 1 when the capture failed, 2 on bad
 // arguments.
 #include "control/glimra.h"
 #include "vcl/forms.h"

@@ -48,30 +48,67 @@ class CameraCapture : public CameraTest {
     }
 };
 
-TEST_F(CameraCapture, AYuyvCameraCapturesUncompressedFramesInItsOwnFormatInOrder) {
+// Picks `label` in the Compression dialog.
+void ChooseCompression(const std::string& label) {
+    glimra::vfw::testing::OnDriverDialogShown([label](QDialog& d) {
+        auto* box = d.findChildren<QComboBox*>().value(0);
+        const int index = box ? box->findText(QString::fromStdString(label)) : -1;
+        if (index < 0) {
+            ADD_FAILURE() << "no choice \"" << label << "\"";
+            d.reject();
+            return;
+        }
+        box->setCurrentIndex(index);
+        d.accept();
+    });
+}
+
+struct UncompressedCase {
+    const char* choice; // in the Compression dialog
+    DWORD tag;          // the stream's FourCC; 0 for BI_RGB
+    const char* pixelFormat;
+};
+
+void PrintTo(const UncompressedCase& c, std::ostream* os) { *os << c.choice; }
+
+class YuyvCameraCapture : public CameraCapture,
+                          public ::testing::WithParamInterface<UncompressedCase> {};
+
+TEST_P(YuyvCameraCapture, StoresTheFramesInTheLayoutChosenInOrder) {
+    const UncompressedCase& c = GetParam();
     SetUpCamera("format=yuyv,size=320x240,fps=15");
     ConnectAt(320, 240);
+    ChooseCompression(c.choice);
+    ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOCOMPRESSION));
     SetUpCapture(15, 2);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
     const CAPSTATUS s = Status();
     const auto info = glimra::vfw::testing::ProbeAvi(CaptureFile(), DecodeFrameNumber);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.codec, "rawvideo");
-    // The camera's own layout, as the window's video format states it; the strips below read
-    // right only if the rows are in the order players expect of it.
-    EXPECT_EQ(info.video.codecTag,
-              unsigned('Y') | unsigned('U') << 8 | unsigned('Y') << 16 | unsigned('2') << 24);
-    EXPECT_EQ(info.video.pixelFormat, "yuyv422");
+    EXPECT_EQ(info.video.codecTag, c.tag);
+    EXPECT_EQ(info.video.pixelFormat, c.pixelFormat);
     EXPECT_EQ(info.video.width, 320);
     ASSERT_GE(info.video.framesDecoded, 10);
     EXPECT_EQ(DWORD(info.video.framesDecoded), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);
-    // Each frame's strip is the camera's sequence modulo 30, one step on per slot of the file.
+    // Each frame's strip is the camera's sequence modulo 30, one step on per slot of the file;
+    // the strips read right only if the rows are in the order players expect of the layout.
     for (std::size_t i = 1; i < info.video.numbers.size(); ++i) {
         const std::int64_t slotCount = info.video.timeSlots[i] - info.video.timeSlots[i - 1];
         EXPECT_EQ((info.video.numbers[i] - info.video.numbers[i - 1] + 30) % 30, slotCount % 30)
             << "frame " << i;
     }
 }
+
+// Uncompressed frames keep the camera's own layout, as the window's video format states it;
+// 24-bit RGB is converted from it on request.
+const UncompressedCase kUncompressed[] = {
+    {"Uncompressed frames (DIB)",
+     DWORD('Y') | DWORD('U') << 8 | DWORD('Y') << 16 | DWORD('2') << 24, "yuyv422"},
+    {"Uncompressed 24-bit RGB (DIB)", 0, "bgr24"},
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, YuyvCameraCapture, ::testing::ValuesIn(kUncompressed),
+                         [](const auto& info) { return info.index == 0 ? "own" : "rgb24"; });
 
 TEST_F(CameraCapture, AMotionJpegCameraIsWrittenByteForByteAsItDeliveredIt) {
     SetUpCamera("format=mjpeg,size=640x480,fps=30");
@@ -103,17 +140,7 @@ TEST_F(CameraCapture, AMotionJpegCameraIsWrittenByteForByteAsItDeliveredIt) {
 TEST_F(CameraCapture, AnotherCodecChosenForAMotionJpegCameraTranscodes) {
     SetUpCamera("format=mjpeg,size=320x240,fps=15");
     ConnectAt(320, 240);
-    glimra::vfw::testing::OnDriverDialogShown([](QDialog& d) {
-        auto* box = d.findChildren<QComboBox*>().value(0);
-        const int index = box ? box->findText("Uncompressed frames (DIB)") : -1;
-        if (index < 0) {
-            ADD_FAILURE() << "no uncompressed choice";
-            d.reject();
-            return;
-        }
-        box->setCurrentIndex(index);
-        d.accept();
-    });
+    ChooseCompression("Uncompressed frames (DIB)");
     ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOCOMPRESSION));
     SetUpCapture(15, 1);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));

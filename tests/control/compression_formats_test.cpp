@@ -33,6 +33,7 @@ void PrintTo(const PlayableFormat& f, std::ostream* os) {
 // ones keep the source's RGB, which the FFmpeg-based players decode.
 const PlayableFormat Formats[] = {
     {"rawvideo", "rawvideo", "", "bgr24"},
+    {"rgb24", "rawvideo", "", "bgr24"},
     {"mjpeg", "mjpeg", "Baseline", "yuvj420p"},
     {"ffv1", "ffv1", "", "bgr0"},
     {"utvideo", "utvideo", "", "gbrp"},

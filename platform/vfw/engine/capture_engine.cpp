@@ -12,6 +12,7 @@ using namespace engine;
 std::vector<CodecInfo> AvailableVideoCodecs() {
     static const CodecInfo kCandidates[] = {
         {"rawvideo", "Uncompressed frames (DIB)", false},
+        {"rgb24", "Uncompressed 24-bit RGB (DIB)", false},
         {"mjpeg", "Motion JPEG", true},
         {"ffv1", "FFV1 (lossless)", false},
         {"utvideo", "Ut Video (lossless)", false},
@@ -22,12 +23,17 @@ std::vector<CodecInfo> AvailableVideoCodecs() {
     const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
     std::vector<CodecInfo> out;
     for (const CodecInfo& c : kCandidates) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder.c_str());
+        const AVCodec* codec = avcodec_find_encoder_by_name(
+            IsUncompressed({c.encoder}) ? "rawvideo" : c.encoder.c_str());
         if (!codec || !avi) continue;
         if (avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) != 1) continue;
         out.push_back(c);
     }
     return out;
+}
+
+bool IsUncompressed(const VideoCodecChoice& codec) {
+    return codec.encoder == "rawvideo" || codec.encoder == "rgb24";
 }
 
 std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureRequest& request,
@@ -51,7 +57,8 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
     video.sourceFormat = format.pixelFormat;
     video.slot = av_make_q(int(req.setup.dwRequestMicroSecPerFrame), 1'000'000);
     video.codec = req.codec;
-    video.keepYuyv = !req.path.empty(); // the file keeps the camera's own format
+    // The file keeps the camera's own format unless 24-bit RGB is asked for.
+    video.keepYuyv = !req.path.empty() && req.codec.encoder == "rawvideo";
     // A camera's Motion JPEG goes to a Motion JPEG file as it came: no decoding, no encoding.
     video.passThrough = !req.path.empty() && format.pixelFormat == kMotionJpeg &&
                         req.codec.encoder == "mjpeg";

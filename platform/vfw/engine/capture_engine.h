@@ -13,9 +13,11 @@
 
 namespace glimra::vfw {
 
-// A codec of the Compression dialog. "rawvideo" stores uncompressed bottom-up DIB rows.
+// A codec of the Compression dialog: an FFmpeg encoder name, or one of the two uncompressed
+// choices. "rawvideo" stores DIB frames in the source's own layout (YUY2 rows from a YUYV
+// source, else 24-bit RGB bottom-up); "rgb24" stores 24-bit RGB from any source.
 struct VideoCodecChoice {
-    std::string encoder = "rawvideo"; // FFmpeg encoder name
+    std::string encoder = "rawvideo";
     int quality = 75;                 // 1-100 where the codec has a quality setting
 };
 struct CodecInfo {
@@ -24,6 +26,8 @@ struct CodecInfo {
     bool hasQuality;
 };
 std::vector<CodecInfo> AvailableVideoCodecs();
+// Whether `codec` stores uncompressed frames.
+bool IsUncompressed(const VideoCodecChoice& codec);
 
 // An error as the error callback gets it.
 struct CaptureError {

@@ -28,10 +28,6 @@ int ConversionThreads(int width, int height, AVRational slot) {
     return std::min(EngineThreads(), pixelsPerSecond <= 1920.0 * 1080 * 60 ? 2 : 4);
 }
 
-bool IsRaw(const VideoCodecChoice& codec) {
-    return codec.encoder == "rawvideo";
-}
-
 // The format an encoder gets: the source's own when the encoder takes it (no conversion),
 // else the closest it offers. Motion JPEG uses 4:2:0 full range as players expect. H.264 and
 // MPEG-4 Part 2 are always 4:2:0, the one format every player and hardware decoder takes
@@ -89,7 +85,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Create(const VideoSpec& video, Captu
     enc->input_.reset(av_frame_alloc());
     enc->flipped_.reset(av_frame_alloc());
     if (video.passThrough) return enc;
-    if (IsRaw(video.codec)) {
+    if (IsUncompressed(video.codec)) {
         const bool yuyv = video.keepYuyv && video.sourceFormat == AV_PIX_FMT_YUYV422;
         enc->target_ = yuyv ? AV_PIX_FMT_YUYV422 : AV_PIX_FMT_BGR24;
         const int bits = yuyv ? 16 : 24;
