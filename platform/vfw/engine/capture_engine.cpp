@@ -12,8 +12,8 @@ using namespace engine;
 std::vector<CodecInfo> AvailableVideoCodecs() {
     static const CodecInfo kCandidates[] = {
         {"rawvideo", "Uncompressed frames (DIB)", false},
-        {"rgb24", "Uncompressed 24-bit RGB (DIB)", false},
         {"mjpeg", "Motion JPEG", true},
+        {"rgb24", "Uncompressed 24-bit RGB (DIB)", false},
         {"ffv1", "FFV1 (lossless)", false},
         {"utvideo", "Ut Video (lossless)", false},
         {"huffyuv", "HuffYUV (lossless)", false},
