@@ -1,9 +1,13 @@
 // A Motion JPEG camera's frames are decoded only for someone who looks at them: a capture that
 // writes the camera's packets gets them bare, while the preview and a grab get the newest
-// frame's picture, never an older one kept from before.
+// frame's picture, never an older one kept from before. Frames the preview's next look will take
+// are decoded as they arrive, so that the look finds the picture ready.
 #include "camera/support/camera_test_util.h"
 
 #include "vfw/drivers/video_feed.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace glimra::vfw;
 using namespace glimra::vfw::camera_testing;
@@ -86,5 +90,54 @@ TEST_F(CameraPictures, LooksAtEachFrameGoForwardPastADamagedOne) {
     ASSERT_TRUE(shown);
     EXPECT_GT(shown->number, 10);
 }
+
+struct LookCase {
+    const char* name;
+    int lookEveryMs;    // how often a preview calls Latest
+    int minAheadPercent; // of the frames arriving decoded
+    int maxAheadPercent;
+};
+
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewLooks : public CameraTest, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(PreviewLooks, FramesTheNextLookTakesArriveDecoded) {
+    const LookCase& c = GetParam();
+    SetUpCamera("format=mjpeg,size=320x240,fps=30");
+    auto feed = OpenJpegCamera();
+    ASSERT_TRUE(feed);
+    std::atomic<bool> done{false};
+    std::thread preview([&] {
+        while (!done) {
+            feed->Latest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.lookEveryMs));
+        }
+    });
+    std::int64_t last = -1;
+    int frames = 0, ahead = 0;
+    for (int i = 0; i < 55; ++i) {
+        auto arrived = feed->WaitNewerPacket(last, kWait);
+        if (!arrived) break;
+        last = arrived->number;
+        if (i < 10) continue; // the looks' rate is known after two of them
+        ++frames;
+        ahead += arrived->frame ? 1 : 0;
+    }
+    done = true;
+    preview.join();
+    ASSERT_EQ(frames, 45);
+    EXPECT_GE(ahead * 100, c.minAheadPercent * frames) << ahead << " of " << frames;
+    EXPECT_LE(ahead * 100, c.maxAheadPercent * frames) << ahead << " of " << frames;
+}
+
+// A camera at 30 frames a second: a preview looking more often than that takes every frame; one
+// looking about every fifth frame takes about one in five, and the others stay undecoded.
+const LookCase kLooks[] = {
+    {"faster_than_the_camera", 10, 60, 100},
+    {"every_fifth_frame", 170, 5, 50},
+};
+INSTANTIATE_TEST_SUITE_P(Rates, PreviewLooks, ::testing::ValuesIn(kLooks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

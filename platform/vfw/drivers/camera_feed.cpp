@@ -19,6 +19,10 @@ namespace {
 constexpr std::chrono::milliseconds kPollTimeout{100};
 // A caller of WaitNewer keeps every frame decoded for this long after its last call.
 constexpr std::int64_t kPictureDemandMicros = 1'000'000;
+// Looks of Latest are taken to have stopped after this many of their periods without one; a look
+// this late is still counted as on time.
+constexpr std::int64_t kLooksStoppedAfter = 4;
+constexpr std::int64_t kLookSlackMicros = 5'000;
 // Buffers that stay with the camera at all times; below that, frames are copied out.
 constexpr int kBuffersKeptQueued = 3;
 
@@ -176,6 +180,9 @@ std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
 }
 
 std::optional<SourceFrame> CameraFeed::Latest() const {
+    const std::int64_t now = NowMicros();
+    if (const std::int64_t before = lastLookMicros_.exchange(now); before > 0)
+        lookPeriodMicros_ = now - before;
     std::unique_lock lock(mutex_);
     return NewestPicture(lock);
 }
@@ -223,7 +230,19 @@ void CameraFeed::Fail(const std::string& why) {
 }
 
 bool CameraFeed::PicturesWanted(std::int64_t nowMicros) const {
-    return !jpeg_ || nowMicros < picturesWantedUntil_;
+    return !jpeg_ || nowMicros < picturesWantedUntil_ || LookDueBeforeNextFrame(nowMicros);
+}
+
+bool CameraFeed::LookDueBeforeNextFrame(std::int64_t nowMicros) const {
+    const std::int64_t last = lastLookMicros_;
+    const std::int64_t period = lookPeriodMicros_;
+    if (last <= 0 || period <= 0 || format_.frameRate.num <= 0) return false;
+    const std::int64_t since = nowMicros - last;
+    if (since > kLooksStoppedAfter * period + kLookSlackMicros) return false; // nobody looks
+    const std::int64_t nextLook = period - since % period;
+    const std::int64_t frameInterval =
+        std::int64_t(1'000'000) * format_.frameRate.den / format_.frameRate.num;
+    return nextLook < frameInterval + kLookSlackMicros;
 }
 
 void CameraFeed::Read() {

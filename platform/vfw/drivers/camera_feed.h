@@ -4,9 +4,10 @@
 // Threads: one capture thread per camera waits for, dequeues and hands out frames; nothing else
 // touches the stream except to give buffers back (through the frames' own references). Motion
 // JPEG is decoded only for frames someone looks at: on that thread every frame while a caller of
-// WaitNewer wants pictures; else the newest frame on the caller's thread when Latest or WaitNewer
-// asks for it. Everything the readers see (the newest frames, the counts, the failure) is
-// behind `mutex_`.
+// WaitNewer wants pictures, and each frame a coming look of Latest (the preview's, at its own
+// rate) will take; else the newest frame on the caller's thread when Latest or WaitNewer asks
+// for it. Everything the readers see (the newest frames, the counts, the failure) is behind
+// `mutex_`.
 #pragma once
 
 #include "vfw/drivers/v4l2_stream.h"
@@ -54,6 +55,8 @@ class CameraFeed final : public VideoFeed {
     // The newest frame with its picture, decoding it here where the capture thread has not.
     std::optional<SourceFrame> NewestPicture(std::unique_lock<std::mutex>& lock) const;
     bool PicturesWanted(std::int64_t nowMicros) const;
+    // Whether a look of Latest is due before the frame after one arriving at `nowMicros`.
+    bool LookDueBeforeNextFrame(std::int64_t nowMicros) const;
     void Fail(const std::string& why);
 
     std::unique_ptr<V4l2Stream> stream_;
@@ -66,6 +69,8 @@ class CameraFeed final : public VideoFeed {
     mutable std::mutex demandMutex_;
     AVCodecContext* demandDecoder_ = nullptr; // the readers', behind demandMutex_
     std::atomic<std::int64_t> picturesWantedUntil_{0};
+    mutable std::atomic<std::int64_t> lastLookMicros_{0};   // Latest's last call
+    mutable std::atomic<std::int64_t> lookPeriodMicros_{0}; // and the time between its last two
     std::atomic<bool> stop_{false};
     std::thread reader_;
 
