@@ -11,68 +11,24 @@ export GLIMRA_FAKECAM_LIBRARY=$(realpath "$2")
 shots=$(realpath -m "${3:-$PWD}")
 here=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed (./scripts/setup installs it)"
-  exit 77
-fi
 for tool in xdotool import convert ffprobe ffmpeg python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing; run ./scripts/setup"; exit 1; }
 done
+. "$here/support/xvfb_demo.sh"
 
-work=$(mktemp -d)
-demo_pid=""
-xvfb_pid=""
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- program output"; cat "$work/demo.log" 2>/dev/null || true
-  exit 1
-}
-
-# Xvfb picks a free display itself and names it on fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-mkdir -p "$work/drive" "$work/home"
-export GLIMRA_DRIVE_C="$work/drive" HOME="$work/home" GLIMRA_TRACE="$work/trace.txt"
-export QT_QPA_PLATFORM=xcb
-unset GLIMRA_VIDEO_SOURCE # driver 0 finds the camera itself
-export GLIMRA_AUDIO_SOURCE="${GLIMRA_AUDIO_SOURCE:-tone}"
-fake_camera="$here/../../scripts/fake-camera"
+export GLIMRA_VIDEO_SOURCE= # driver 0 finds the camera itself
 # A sanitized demo gets the camera library preloaded before its ASan runtime: let it start so.
 if ldd "$demo" | grep -q libasan; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 fi
-(cd "$work" && exec "$fake_camera" --format mjpeg --size 1280x720 --fps 30 --card "E2E Camera" -- "$demo") \
-  >"$work/demo.log" 2>&1 &
-demo_pid=$!
-
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Glimra Demo 32bit$' | head -n1) ||
-  fail "the window \"Glimra Demo 32bit\" did not appear"
-# No window manager runs, so the window's client area starts where its frame does, if any.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-[ "$WIDTH" -ge 613 ] && [ "$HEIGHT" -ge 345 ] || fail "the window measures ${WIDTH}x$HEIGHT"
-ox=$(((WIDTH - 613) / 2))
-oy=$((HEIGHT - 345 - ox))
+xvfb_demo_start "$here/../../scripts/fake-camera" --format mjpeg --size 1280x720 --fps 30 \
+  --card "E2E Camera" -- "$demo"
 echo "window $wid at $X,$Y, ${WIDTH}x$HEIGHT; client origin +$ox+$oy"
 # Centred on the 1024 x 768 screen.
 [ $((X + WIDTH / 2 - 512)) -ge -2 ] && [ $((X + WIDTH / 2 - 512)) -le 2 ] &&
   [ $((Y + HEIGHT / 2 - 384)) -ge -2 ] && [ $((Y + HEIGHT / 2 - 384)) -le 2 ] ||
   fail "the window is not centred"
 
-# Clicks at a point of the client area, as laid out in the stored design.
-click() {
-  xdotool mousemove --window "$wid" $((ox + $1)) $((oy + $2)) click 1
-  sleep 0.4
-}
 # The share of dark pixels in a rectangle of the client area (0 for an empty white label).
 ink() {
   import -window "$wid" "$work/shot.png"
@@ -172,12 +128,7 @@ done
 [ "$checked" -ge 3 ] || fail "only $checked packets were checked"
 
 python3 "$here/close_window.py" "$wid"
-for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$demo_pid" 2>/dev/null && fail "the program did not end when its window was closed"
-set +e
-wait "$demo_pid"
-rc=$?
-set -e
-demo_pid=""
+xvfb_demo_wait_exit 10
+[ -n "$rc" ] || fail "the program did not end when its window was closed"
 [ "$rc" = 0 ] || fail "the program ended with exit code $rc"
 echo "PASS: camera preview advanced ($first, $second), 1280x720 Motion JPEG capture of $frames packets"

@@ -1,7 +1,9 @@
 # Sourced by the tests that run the real demo program on a virtual X display.
-#   xvfb_demo_start GLIMRA_DEMO   starts Xvfb and the demo in a fresh folder ($work), with the
-#                                 drive C: at $work/drive and the trace at $work/trace.txt;
-#                                 sets $wid, $demo_pid, and $ox/$oy (the client area's origin)
+#   xvfb_demo_start COMMAND...    starts Xvfb and the demo (COMMAND runs it) in a fresh folder
+#                                 ($work), with the drive C: at $work/drive and the trace at
+#                                 $work/trace.txt; the test pattern unless GLIMRA_VIDEO_SOURCE
+#                                 is set (empty: driver 0 finds a camera itself); sets $wid,
+#                                 $demo_pid, and $ox/$oy (the client area's origin)
 #   fail TEXT                     prints TEXT and the program's output, and exits 1
 #   xvfb_demo_wait_exit SECONDS   waits for the demo to end; sets $rc (empty if it still runs)
 # Exits 77 (skipped) when Xvfb is not installed.
@@ -36,9 +38,9 @@ xvfb_demo_start() {
   mkdir -p "$work/drive" "$work/home"
   export GLIMRA_DRIVE_C="$work/drive" HOME="$work/home" GLIMRA_TRACE="$work/trace.txt"
   export QT_QPA_PLATFORM=xcb
-  export GLIMRA_VIDEO_SOURCE="${GLIMRA_VIDEO_SOURCE:-testpattern}"
+  export GLIMRA_VIDEO_SOURCE="${GLIMRA_VIDEO_SOURCE-testpattern}"
   export GLIMRA_AUDIO_SOURCE="${GLIMRA_AUDIO_SOURCE:-tone}"
-  (cd "$work" && exec "$1") >"$work/demo.log" 2>&1 &
+  (cd "$work" && exec "$@") >"$work/demo.log" 2>&1 &
   demo_pid=$!
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Glimra Demo 32bit$' | head -n1) ||
     fail "the window \"Glimra Demo 32bit\" did not appear"
