@@ -61,26 +61,11 @@ std::map<std::string, std::string> Probe(const std::string& path) {
     return fields;
 }
 
-class CompressionFormats : public GlimraFixture {
+class CompressionFormats : public RealDriverFixture {
   protected:
     void SetUp() override {
-        GlimraFixture::SetUp();
-        glimra::vfw::UseScriptedDriver(nullptr);
-        dir_ = fs::temp_directory_path() / ("glimra-codecs-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()
-                                                ->current_test_info()
-                                                ->test_suite_name());
-        fs::create_directories(dir_);
-        form_->Show();
-        glimra_ = NewGlimra();
-        glimra_->Messages(true);
-        glimra_->ActivateWindow(true);
-        glimra_->ConnectDriver(true);
-    }
-    void TearDown() override {
-        GlimraFixture::TearDown();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        RealDriverFixture::SetUp();
+        glimra_ = ConnectedRealGlimra();
     }
     // Opens the Compression dialog; picks `encoder` there (OK) when it is offered, else
     // cancels. Returns every encoder offered.
@@ -101,7 +86,6 @@ class CompressionFormats : public GlimraFixture {
         return offered;
     }
     DialogAnswerer errors_{{"OK", "&No"}};
-    fs::path dir_;
     TGlimra* glimra_ = nullptr;
 };
 

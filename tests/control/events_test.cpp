@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
-#include <unistd.h>
 
 namespace glimra::test {
 namespace {
@@ -24,24 +23,8 @@ struct ErrorSeen {
     std::size_t dialogsBefore; // dialogs already shown when the event ran
 };
 
-class Events : public GlimraFixture {
+class Events : public RealDriverFixture {
   protected:
-    void SetUp() override {
-        GlimraFixture::SetUp();
-        glimra::vfw::UseScriptedDriver(nullptr);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = test->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        dir_ = fs::temp_directory_path() /
-               ("glimra-events-" + std::to_string(getpid()) + "-" + name);
-        fs::create_directories(dir_);
-        form_->Show();
-    }
-    void TearDown() override {
-        GlimraFixture::TearDown();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
     // A connected control with every event recorded; `messages` as the stored form would set it.
     TGlimra* Recorded(bool messages) {
         TGlimra* glimra = NewGlimra();
@@ -64,7 +47,6 @@ class Events : public GlimraFixture {
         glimra->ConnectDriver(true);
         return glimra;
     }
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
     static CAPSTATUS Status() {
         CAPSTATUS status{};
         SendMessageA(CapWnd, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
@@ -81,7 +63,6 @@ class Events : public GlimraFixture {
     }
 
     DialogAnswerer dialogs_{{"OK", "OK", "OK", "&No"}};
-    fs::path dir_;
     std::vector<ErrorSeen> errors_;
     std::vector<TCaptureProgress> progress_;
     std::vector<TCaptureResult> ended_;

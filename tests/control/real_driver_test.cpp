@@ -12,34 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace glimra::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RealDriver : public GlimraFixture {
+class RealDriver : public RealDriverFixture {
   protected:
     void SetUp() override {
-        GlimraFixture::SetUp();
-        glimra::vfw::UseScriptedDriver(nullptr);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("glimra-control-" + std::to_string(getpid()) + "-" + test->name());
-        fs::create_directories(dir_);
-        form_->Show();
-        glimra_ = NewGlimra();
-        glimra_->Messages(true);
-        glimra_->ActivateWindow(true);
-        glimra_->ConnectDriver(true);
+        RealDriverFixture::SetUp();
+        glimra_ = ConnectedRealGlimra();
     }
-    void TearDown() override {
-        GlimraFixture::TearDown();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
     CAPSTATUS Status() const {
         CAPSTATUS status{};
         SendMessageA(CapWnd, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
@@ -47,7 +31,6 @@ class RealDriver : public GlimraFixture {
     }
     // Errors would show a dialog; each is recorded and answered.
     DialogAnswerer errors_{{"OK", "&No"}};
-    fs::path dir_;
     TGlimra* glimra_ = nullptr;
 };
 

@@ -3,6 +3,9 @@
 #include "support/vcl/testing.h"
 #include "vfw/dialogs/driver_dialogs.h"
 
+#include <algorithm>
+#include <unistd.h>
+
 namespace glimra::test {
 
 void GlimraFixture::SetUp() {
@@ -27,6 +30,32 @@ void GlimraFixture::TearDown() {
     glimra::vfw::testing::OnDriverDialogShown({});
     glimra::vfw::UseScriptedDriver(nullptr);
     ResetQuitRequest();
+}
+
+void RealDriverFixture::SetUp() {
+    GlimraFixture::SetUp();
+    glimra::vfw::UseScriptedDriver(nullptr);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir_ = std::filesystem::temp_directory_path() /
+           ("glimra-control-" + std::to_string(getpid()) + "-" + name);
+    std::filesystem::create_directories(dir_);
+    form_->Show();
+}
+
+void RealDriverFixture::TearDown() {
+    GlimraFixture::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+TGlimra* RealDriverFixture::ConnectedRealGlimra() {
+    TGlimra* glimra = NewGlimra();
+    glimra->Messages(true);
+    glimra->ActivateWindow(true);
+    glimra->ConnectDriver(true);
+    return glimra;
 }
 
 TGlimra* GlimraFixture::NewGlimra(const std::string& label) {

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,20 @@ class GlimraFixture : public ::testing::Test {
         std::make_shared<glimra::vfw::ScriptedDriver>();
     CapTrace trace_;
     std::unique_ptr<TForm> form_;
+};
+
+// The control on the real driver (driver 0, the test pattern) with the form shown, and a
+// scratch folder of the test's own that goes with it.
+class RealDriverFixture : public GlimraFixture {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new control with messages on, activated and connected to the real driver.
+    TGlimra* ConnectedRealGlimra();
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
 };
 
 // Answers each modal window with `answer` and records what it showed.
