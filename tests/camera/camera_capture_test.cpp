@@ -152,6 +152,27 @@ TEST_F(CameraCapture, AnotherCodecChosenForAMotionJpegCameraTranscodes) {
         EXPECT_THAT(n, ::testing::AllOf(::testing::Ge(0), ::testing::Lt(30))) << "decoded camera frames";
 }
 
+// A capture inside its message keeps the preview at its rate: with the preview rate as short
+// as the camera's frame period (33 ms at 30 frames a second), nearly every frame captured is
+// also shown. Frames large enough to take a while to decode and paint used to lose the beat
+// and show about two in three.
+TEST_F(CameraCapture, APreviewAsFastAsTheCameraShowsItsFramesDuringACaptureInItsMessage) {
+    SetUpCamera("format=mjpeg,size=1280x720,fps=30");
+    ConnectAt(1280, 720);
+    RecordPreview();
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 33));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
+    SetUpCapture(30, 3);
+    const std::size_t before = Shown().size();
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const CAPSTATUS s = Status();
+    const std::size_t shown = Shown().size() - before;
+    const DWORD captured = s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped;
+    ASSERT_GE(captured, 60u);
+    // They were shown at about 67 %, and now at about 90 %, with or without a loaded machine.
+    EXPECT_GE(shown * 100, std::size_t(75) * captured) << shown << " shown of " << captured;
+}
+
 struct DropCase {
     const char* format;
     int first, count;

@@ -18,6 +18,9 @@ Preview::~Preview() {
 void Preview::StartTimer(std::function<void()> tick) {
     if (!timer_) {
         timer_ = std::make_unique<QTimer>();
+        // A coarse timer may come up to 5 % late, so at a preview rate as short as the frame
+        // period it would miss every other frame.
+        timer_->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer_.get(), &QTimer::timeout, std::move(tick));
     }
     timer_->start(static_cast<int>(rateMs));
