@@ -14,23 +14,7 @@ for tool in xdotool xclip import convert ffprobe python3; do
 done
 source "$here/support/xvfb_demo.sh"
 xvfb_demo_start "$demo"
-echo "window $wid at $X,$Y, ${WIDTH}x$HEIGHT; client origin +$ox+$oy"
-# Centred on the 1024 x 768 screen.
-[ $((X + WIDTH / 2 - 512)) -ge -2 ] && [ $((X + WIDTH / 2 - 512)) -le 2 ] &&
-  [ $((Y + HEIGHT / 2 - 384)) -ge -2 ] && [ $((Y + HEIGHT / 2 - 384)) -le 2 ] ||
-  fail "the window is not centred"
-
-# The share of dark pixels in a rectangle of the client area (0 for an empty white label).
-ink() {
-  import -window "$wid" "$work/shot.png"
-  convert "$work/shot.png" -crop "$3x$4+$((ox + $1))+$((oy + $2))" -colorspace Gray \
-    -threshold 50% -negate -format '%[fx:mean]' info:
-}
-no_dialog() {
-  if xdotool search --onlyvisible --name '^(Error|Information|Warning|Confirm)$' >/dev/null; then
-    fail "a dialog appeared: $(xdotool search --onlyvisible --name '^(Error|Information|Warning|Confirm)$' getwindowname)"
-  fi
-}
+xvfb_demo_expect_centred
 # Label10, the capture time, lies at 48,32 in Panel12 (248,280): 296,312, 81 x 17.
 label10=(296 312 81 17)
 sleep 1

@@ -6,6 +6,9 @@
 #                                 $demo_pid, and $ox/$oy (the client area's origin)
 #   fail TEXT                     prints TEXT and the program's output, and exits 1
 #   xvfb_demo_wait_exit SECONDS   waits for the demo to end; sets $rc (empty if it still runs)
+#   xvfb_demo_expect_centred      fails unless the window is centred on the screen
+#   ink X Y W H                   the share of dark pixels in a rectangle of the client area
+#   no_dialog                     fails if a message dialog is showing
 # Exits 77 (skipped) when Xvfb is not installed.
 
 if ! command -v Xvfb >/dev/null; then
@@ -66,4 +69,25 @@ xvfb_demo_wait_exit() {
 click() {
   xdotool mousemove --window "$wid" $((ox + $1)) $((oy + $2)) click 1
   sleep 0.4
+}
+
+xvfb_demo_expect_centred() {
+  echo "window $wid at $X,$Y, ${WIDTH}x$HEIGHT; client origin +$ox+$oy"
+  # Centred on the 1024 x 768 screen.
+  [ $((X + WIDTH / 2 - 512)) -ge -2 ] && [ $((X + WIDTH / 2 - 512)) -le 2 ] &&
+    [ $((Y + HEIGHT / 2 - 384)) -ge -2 ] && [ $((Y + HEIGHT / 2 - 384)) -le 2 ] ||
+    fail "the window is not centred"
+}
+
+# 0 for an empty white label.
+ink() {
+  import -window "$wid" "$work/shot.png"
+  convert "$work/shot.png" -crop "$3x$4+$((ox + $1))+$((oy + $2))" -colorspace Gray \
+    -threshold 50% -negate -format '%[fx:mean]' info:
+}
+
+no_dialog() {
+  if xdotool search --onlyvisible --name '^(Error|Information|Warning|Confirm)$' >/dev/null; then
+    fail "a dialog appeared: $(xdotool search --onlyvisible --name '^(Error|Information|Warning|Confirm)$' getwindowname)"
+  fi
 }
