@@ -94,6 +94,7 @@ TEST_F(CameraPictures, LooksAtEachFrameGoForwardPastADamagedOne) {
 struct LookCase {
     const char* name;
     int lookEveryMs;    // how often a preview calls Latest
+    bool twice;         // each look calls it twice (a pump and a timer in the same turn)
     int minAheadPercent; // of the frames arriving decoded
     int maxAheadPercent;
 };
@@ -111,6 +112,7 @@ TEST_P(PreviewLooks, FramesTheNextLookTakesArriveDecoded) {
     std::thread preview([&] {
         while (!done) {
             feed->Latest();
+            if (c.twice) feed->Latest();
             std::this_thread::sleep_for(std::chrono::milliseconds(c.lookEveryMs));
         }
     });
@@ -132,10 +134,12 @@ TEST_P(PreviewLooks, FramesTheNextLookTakesArriveDecoded) {
 }
 
 // A camera at 30 frames a second: a preview looking more often than that takes every frame; one
-// looking about every fifth frame takes about one in five, and the others stay undecoded.
+// looking about every fifth frame takes about one in five, and the others stay undecoded. Two
+// calls in one turn are one look.
 const LookCase kLooks[] = {
-    {"faster_than_the_camera", 10, 60, 100},
-    {"every_fifth_frame", 170, 5, 50},
+    {"faster_than_the_camera", 10, false, 60, 100},
+    {"every_fifth_frame", 170, false, 5, 50},
+    {"every_fifth_frame_called_twice", 170, true, 5, 50},
 };
 INSTANTIATE_TEST_SUITE_P(Rates, PreviewLooks, ::testing::ValuesIn(kLooks),
                          [](const auto& info) { return std::string(info.param.name); });

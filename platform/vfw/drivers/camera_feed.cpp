@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,6 +24,13 @@ constexpr std::int64_t kPictureDemandMicros = 1'000'000;
 // this late is still counted as on time.
 constexpr std::int64_t kLooksStoppedAfter = 4;
 constexpr std::int64_t kLookSlackMicros = 5'000;
+// Calls of Latest closer together than this are one look (a pump and a timer in the same turn).
+constexpr std::int64_t kOneLookMicros = 2'000;
+// A capture that takes frames itself keeps the camera's thread aside for its wait and this long
+// after it; one held up longer (a slow disk) has the camera's thread take the frames meanwhile,
+// before the camera runs out of buffers. The camera's thread wakes about this often meanwhile.
+constexpr std::int64_t kPullLeaseMicros = 100'000;
+constexpr std::chrono::milliseconds kPullTurn{50};
 // Buffers that stay with the camera at all times; below that, frames are copied out.
 constexpr int kBuffersKeptQueued = 3;
 
@@ -138,12 +146,19 @@ std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const Vide
                 " pixels.";
         return nullptr;
     }
-    feed->reader_ = std::thread([raw = feed.get()] { raw->Read(); });
+    feed->reader_ = std::thread([raw = feed.get()] {
+        pthread_setname_np(pthread_self(), "glimra-camera");
+        raw->Read();
+    });
     return feed;
 }
 
 CameraFeed::~CameraFeed() {
-    stop_ = true;
+    {
+        std::lock_guard lock(asideMutex_);
+        stop_ = true;
+    }
+    aside_.notify_all();
     if (reader_.joinable()) reader_.join();
     avcodec_free_context(&decoder_);
     avcodec_free_context(&demandDecoder_);
@@ -171,18 +186,32 @@ std::optional<SourceFrame> CameraFeed::WaitNewer(std::int64_t after,
 
 std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
                                                        std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, timeout, [&] {
-        return !failure_.empty() || (latestPacket_ && latestPacket_->number > after);
-    });
-    if (!failure_.empty() || !latestPacket_ || latestPacket_->number <= after) return std::nullopt;
-    return latestPacket_;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_.empty()) return std::nullopt;
+            if (latestPacket_ && latestPacket_->number > after) return latestPacket_;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        // The caller takes the frame itself; the camera's thread stands aside while it asks, in
+        // turns short enough that a caller who stops asking soon has it take the frames again.
+        const auto turn = std::min(left, kPullTurn);
+        pulledUntil_ = NowMicros() + turn.count() * 1000 + kPullLeaseMicros;
+        const Took took = TakeFrame(turn);
+        if (took == Took::Failed) return std::nullopt;
+        if (took == Took::Busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::optional<SourceFrame> CameraFeed::Latest() const {
     const std::int64_t now = NowMicros();
-    if (const std::int64_t before = lastLookMicros_.exchange(now); before > 0)
-        lookPeriodMicros_ = now - before;
+    if (const std::int64_t before = lastLookMicros_; before <= 0 || now - before >= kOneLookMicros) {
+        if (before > 0) lookPeriodMicros_ = now - before;
+        lastLookMicros_ = now;
+    }
     std::unique_lock lock(mutex_);
     return NewestPicture(lock);
 }
@@ -224,7 +253,7 @@ std::int64_t CameraFeed::Damaged() const {
 void CameraFeed::Fail(const std::string& why) {
     {
         std::lock_guard lock(mutex_);
-        failure_ = "The camera " + label_ + " failed: " + why + ".";
+        if (failure_.empty()) failure_ = "The camera " + label_ + " failed: " + why + ".";
     }
     arrived_.notify_all();
 }
@@ -245,25 +274,41 @@ bool CameraFeed::LookDueBeforeNextFrame(std::int64_t nowMicros) const {
     return nextLook < frameInterval + kLookSlackMicros;
 }
 
+CameraFeed::Took CameraFeed::TakeFrame(std::chrono::milliseconds timeout) {
+    V4l2Error error;
+    const auto waited = stream_->Wait(timeout, error);
+    if (waited == V4l2Stream::WaitResult::Failed) {
+        Fail(error.text);
+        return Took::Failed;
+    }
+    if (waited == V4l2Stream::WaitResult::TimedOut) return Took::Nothing;
+    std::lock_guard taking(takeMutex_);
+    V4l2Buffer buffer;
+    if (!stream_->Dequeue(buffer, error)) {
+        if (error.code == EAGAIN) return Took::Busy;
+        Fail(error.text);
+        return Took::Failed;
+    }
+    Deliver(buffer);
+    return Took::Frame;
+}
+
+bool CameraFeed::StandAside() {
+    std::unique_lock lock(asideMutex_);
+    const std::int64_t until = pulledUntil_;
+    const std::int64_t now = NowMicros();
+    if (now >= until) return false;
+    aside_.wait_for(lock, std::chrono::microseconds(until - now), [&] { return stop_.load(); });
+    return true;
+}
+
 void CameraFeed::Read() {
     while (!stop_) {
-        V4l2Error error;
-        const auto waited = stream_->Wait(kPollTimeout, error);
-        if (waited == V4l2Stream::WaitResult::Failed) {
-            Fail(error.text);
-            return;
-        }
-        if (waited == V4l2Stream::WaitResult::TimedOut) continue; // a stall is the reader's call
-        V4l2Buffer buffer;
-        if (!stream_->Dequeue(buffer, error)) {
-            if (error.code == EAGAIN) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            Fail(error.text);
-            return;
-        }
-        Deliver(buffer);
+        if (StandAside()) continue;
+        // A stall is the reader's call; a device that wakes us for nothing is given a moment.
+        const Took took = TakeFrame(kPollTimeout);
+        if (took == Took::Failed) return;
+        if (took == Took::Busy) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

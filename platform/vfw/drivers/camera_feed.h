@@ -1,13 +1,16 @@
 // A V4L2 camera as a source of the bridge driver, read by our own V4L2Stream. Internal to
 // platform/vfw.
 //
-// Threads: one capture thread per camera waits for, dequeues and hands out frames; nothing else
-// touches the stream except to give buffers back (through the frames' own references). Motion
-// JPEG is decoded only for frames someone looks at: on that thread every frame while a caller of
-// WaitNewer wants pictures, and each frame a coming look of Latest (the preview's, at its own
-// rate) will take; else the newest frame on the caller's thread when Latest or WaitNewer asks
-// for it. Everything the readers see (the newest frames, the counts, the failure) is behind
-// `mutex_`.
+// Threads: the camera's own thread ("glimra-camera") waits for, dequeues and hands out frames,
+// unless a capture takes them itself: a caller of WaitNewerPacket waits on the device and
+// dequeues on its own thread, and the camera's thread stands aside for as long as it keeps
+// asking, so a frame passed through wakes one thread, not two. Taking (Wait, Dequeue, Deliver)
+// is one taker at a time, under `takeMutex_`; the fields marked "the taker's" belong to it.
+// Buffers are given back through the frames' own references, on any thread. Motion JPEG is
+// decoded only for frames someone looks at: by the taker every frame while a caller of WaitNewer
+// wants pictures, and each frame a coming look of Latest (the preview's, at its own rate) will
+// take; else the newest frame on the caller's thread when Latest or WaitNewer asks for it.
+// Everything the readers see (the newest frames, the counts, the failure) is behind `mutex_`.
 #pragma once
 
 #include "vfw/drivers/v4l2_stream.h"
@@ -45,7 +48,14 @@ class CameraFeed final : public VideoFeed {
 
   private:
     CameraFeed() = default;
+    enum class Took { Frame, Nothing, Busy, Failed };
+    // Waits up to `timeout` for the device and delivers the buffer it has done. Busy: the other
+    // taker got it first (or the device woke us for nothing); Failed: see Failure().
+    Took TakeFrame(std::chrono::milliseconds timeout);
+    // The camera's thread: takes frames until stopped, standing aside while a capture takes them.
     void Read();
+    // Waits while a capture's lease on taking frames runs; false when none does.
+    bool StandAside();
     void Deliver(const V4l2Buffer& buffer);
     // The buffer as a frame of raw pixels: its own bytes where enough buffers are left to the
     // camera, else a copy (so a consumer holding frames never starves it).
@@ -64,8 +74,13 @@ class CameraFeed final : public VideoFeed {
     std::vector<VideoFormat> offered_;
     std::string label_;
     bool jpeg_ = false;
-    AVCodecContext* decoder_ = nullptr; // the capture thread's
-    std::int64_t delivered_ = 0;        // the capture thread's
+    std::mutex takeMutex_;
+    AVCodecContext* decoder_ = nullptr; // the taker's
+    std::int64_t delivered_ = 0;        // the taker's
+    // Until when (µs, steady clock) a capture takes frames itself and the camera's thread waits.
+    std::atomic<std::int64_t> pulledUntil_{0};
+    std::mutex asideMutex_;
+    std::condition_variable aside_;
     mutable std::mutex demandMutex_;
     AVCodecContext* demandDecoder_ = nullptr; // the readers', behind demandMutex_
     std::atomic<std::int64_t> picturesWantedUntil_{0};

@@ -1,0 +1,98 @@
+// A capture that asks for the camera's packets takes them from the device on its own thread: the
+// camera's own thread stands aside while it asks, so that a frame passed through wakes one
+// thread rather than two, and takes the frames again once the capture stops asking. The frames
+// come in order, none lost, and a look from the preview meanwhile sees each new one.
+#include "camera/support/camera_test_util.h"
+
+#include "vfw/drivers/video_feed.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <thread>
+
+using namespace glimra::vfw;
+using namespace glimra::vfw::camera_testing;
+
+namespace {
+
+using CameraTaking = CameraTest;
+
+// How often the camera's thread ("glimra-camera") has gone to sleep so far; -1 without it.
+long CameraThreadSleeps() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    long sleeps = -1;
+    while (dirent* task = readdir(tasks)) {
+        const std::string dir = std::string("/proc/self/task/") + task->d_name;
+        std::string name;
+        std::getline(std::ifstream(dir + "/comm"), name);
+        if (name != "glimra-camera") continue;
+        std::ifstream status(dir + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                sleeps = std::stol(line.substr(line.find(':') + 1));
+    }
+    closedir(tasks);
+    return sleeps;
+}
+
+TEST_F(CameraTaking, ACaptureTakesThePacketsItselfWhileTheCameraThreadStandsAside) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=30");
+    VideoFormat want;
+    want.width = 320;
+    want.height = 240;
+    want.pixelFormat = kMotionJpeg;
+    want.frameRate = {30, 1};
+    std::string error;
+    auto feed = OpenVideoFeed("v4l2:/dev/video0", want, error);
+    ASSERT_TRUE(feed) << error;
+    auto first = feed->WaitNewer(-1, std::chrono::seconds(5));
+    ASSERT_TRUE(first);
+
+    // Nobody asking: the camera's thread takes every frame, waking for each.
+    const long idleFrom = CameraThreadSleeps();
+    ASSERT_GE(idleFrom, 0) << "no camera thread";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long idleSleeps = CameraThreadSleeps() - idleFrom;
+    EXPECT_GE(idleSleeps, 15) << "the camera's thread took fewer than half a second's frames";
+
+    // A capture asking as the engine does (a wait of 50 ms at a time): 60 frames in order, none
+    // skipped by the camera's count, and a look between them sees the newest.
+    std::int64_t last = -1;
+    std::int64_t sequence = -1;
+    int frames = 0, gaps = 0;
+    const long pullFrom = CameraThreadSleeps();
+    while (frames < 60) {
+        auto frame = feed->WaitNewerPacket(last, std::chrono::milliseconds(50));
+        if (!frame) {
+            ASSERT_TRUE(feed->Failure().empty()) << feed->Failure();
+            continue;
+        }
+        ASSERT_TRUE(frame->packet);
+        ASSERT_GT(frame->number, last);
+        if (sequence >= 0 && frame->sequence != sequence + 1) ++gaps;
+        sequence = frame->sequence;
+        last = frame->number;
+        ++frames;
+        if (frames % 10 == 0) {
+            auto look = feed->Latest();
+            ASSERT_TRUE(look);
+            EXPECT_GE(look->number, last);
+        }
+    }
+    const long pullSleeps = CameraThreadSleeps() - pullFrom;
+    EXPECT_EQ(gaps, 0);
+    EXPECT_LT(pullSleeps * 2, frames)
+        << "the camera's thread woke " << pullSleeps << " times for " << frames
+        << " frames the capture took";
+
+    // The capture stops asking: the camera's thread takes the frames again.
+    const std::int64_t lastPulled = last;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto later = feed->Latest();
+    ASSERT_TRUE(later);
+    EXPECT_GE(later->number, lastPulled + 10) << "no frames taken once the capture stopped";
+}
+
+} // namespace
