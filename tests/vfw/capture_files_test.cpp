@@ -20,10 +20,6 @@
 namespace glimra::vfw::testing {
 namespace {
 
-AviInfo Probe(const std::string& path) {
-    return ProbeAvi(path, ReadTestStrip);
-}
-
 bool Exists(const std::string& path) {
     return FileSize(path) >= 0;
 }
@@ -188,7 +184,7 @@ TEST(CaptureFileErrors, WriteFailureMidCaptureEndsItKeepingWhatWasWritten) {
     EXPECT_EQ(errors[0].id, IDS_CAP_FILE_WRITE_ERROR) << errors[0].text;
     EXPECT_NE(errors[0].text.find(request.path), std::string::npos);
     EXPECT_LT(counters.frames, 15u);
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_GE(info.video.framesDecoded, int(counters.frames - counters.dropped) - 1);
     EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
@@ -234,7 +230,7 @@ TEST(CaptureCodecs, EveryListedCodecCaptures) {
         request.codec = {codec.encoder, 90};
         CaptureCounters counters;
         Capture(feed, request, counters);
-        AviInfo info = Probe(request.path);
+        AviInfo info = ProbeTestAvi(request.path);
         ASSERT_TRUE(info.opened) << info.error;
         EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
         EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
@@ -264,7 +260,7 @@ TEST_P(SingleFrames, ThreeAppendsGiveAThreeFrameAvi) {
     EXPECT_EQ(file->Frames(), 3u);
     ASSERT_TRUE(file->Close(error)) << error.text;
     EXPECT_FALSE(file->Append(*feed.Latest(), error)); // closed
-    AviInfo info = Probe(path);
+    AviInfo info = ProbeTestAvi(path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.framesDecoded, 3);
     EXPECT_EQ(info.video.numbers, appended);
@@ -283,7 +279,7 @@ TEST(SingleFrames, DestroyedWithoutCloseStillFinishesTheFile) {
         auto frame = feed.WaitNewer(-1, std::chrono::seconds(10));
         ASSERT_TRUE(frame && file->Append(*frame, error));
     }
-    EXPECT_EQ(Probe(dir.File("s.avi")).video.framesDecoded, 1);
+    EXPECT_EQ(ProbeTestAvi(dir.File("s.avi")).video.framesDecoded, 1);
 }
 
 // SAVEAS: a complete AVI of its own, byte for byte the captured data.
@@ -296,7 +292,7 @@ TEST(SaveAs, CopiesTheCapturedDataAsACompleteAvi) {
     Capture(feed, request, counters);
     CaptureError error{};
     ASSERT_TRUE(SaveCaptureAs(request.path, dir.File("copy.avi"), error)) << error.text;
-    AviInfo original = Probe(request.path), copy = Probe(dir.File("copy.avi"));
+    AviInfo original = ProbeTestAvi(request.path), copy = ProbeTestAvi(dir.File("copy.avi"));
     ASSERT_TRUE(copy.opened) << copy.error;
     EXPECT_EQ(copy.video.numbers, original.video.numbers);
     EXPECT_EQ(copy.audio.samples, original.audio.samples);
@@ -351,7 +347,7 @@ TEST(Preallocation, NextCaptureReusesTheFileAndTrimsIt) {
     ::stat(path.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_LT(FileSize(path), std::int64_t(bytes));
-    AviInfo info = Probe(path);
+    AviInfo info = ProbeTestAvi(path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
     ASSERT_TRUE(SaveCaptureAs(path, dir.File("copy.avi"), error)) << error.text;

@@ -1,5 +1,6 @@
 // The capture window's bounds on the numbers it is given, each case at and just past a bound.
 #include "vfw/engine/capture_rules.h"
+#include "vfw/support/capture_test_util.h"
 
 #include <gmock/gmock.h>
 
@@ -7,20 +8,10 @@
 #include <cstdint>
 
 using namespace glimra::vfw;
+using glimra::vfw::testing::Pcm;
 using ::testing::HasSubstr;
 
 namespace {
-
-WAVEFORMATEX Pcm(DWORD rate, WORD bits, WORD channels) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = WORD(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
 
 TEST(CaptureRules, AudioIsMonoOrStereoPcmOf8Or16BitsUpTo192kHzWithItsOwnBlockSize) {
     struct Case {

@@ -19,10 +19,6 @@ extern "C" {
 namespace glimra::vfw::testing {
 namespace {
 
-AviInfo Probe(const std::string& path) {
-    return ProbeAvi(path, ReadTestStrip);
-}
-
 // Runs a capture to its end on the calling thread.
 std::vector<CaptureError> RunToEnd(VideoFeed& feed, const CaptureRequest& request,
                                    CaptureCounters& counters) {
@@ -55,7 +51,7 @@ TEST_P(TimeLimitedCapture, WritesEveryCountedFrameInOrder) {
     EXPECT_NEAR(double(counters.frames), 30.0, 1.0);
     EXPECT_FALSE(counters.capturing);
     EXPECT_GE(counters.elapsedMs, 1900u);
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.format, "avi");
     ASSERT_TRUE(info.video.present);
@@ -112,7 +108,7 @@ TEST(CaptureFile, UncompressedFramesAreBottomUpDibRows) {
     CaptureRequest request = SequenceRequest(dir.File("dib.avi"), 15, 1);
     CaptureCounters counters;
     ASSERT_TRUE(RunToEnd(feed, request, counters).empty());
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.codecTag, 0u); // BI_RGB
     ASSERT_GT(info.video.framesDecoded, 5);
@@ -162,7 +158,7 @@ TEST_P(AudioCapture, PcmStreamOfTheSetFormatAsLongAsTheVideo) {
     auto errors = RunToEnd(feed, request, counters);
     ASSERT_TRUE(errors.empty()) << errors[0].id << " " << errors[0].text;
 
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     ASSERT_TRUE(info.audio.present);
     EXPECT_EQ(info.audio.codec, c.codec);
@@ -225,7 +221,7 @@ TEST_P(EndedCapture, LeavesACompleteFileWithEveryCountedFrame) {
         }
     }
     EXPECT_FALSE(counters.capturing);
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_GE(counters.frames, 12u);
     EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
@@ -274,7 +270,7 @@ TEST(CaptureEnd, SessionDestroyedFromItsOwnPumpFinishesTheFile) {
         return false;
     });
     EXPECT_FALSE(session);
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_GE(info.video.framesDecoded, int(framesAtEnd - counters.dropped));
     EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
@@ -290,7 +286,7 @@ TEST(CaptureFailures, SourceFailureEndsTheCaptureKeepingItsFrames) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].id, IDS_CAP_DRIVER_ERROR);
     EXPECT_NE(errors[0].text.find("unplugged"), std::string::npos) << errors[0].text;
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_GT(info.video.framesDecoded, 0);
     EXPECT_LE(info.video.framesDecoded, 10);
@@ -310,7 +306,7 @@ TEST(CaptureFailures, DroppedFramesKeepTheTimelineAndAreReported) {
     EXPECT_EQ(errors[0].id, IDS_CAP_STAT_FRAMESDROPPED);
     EXPECT_NE(errors[0].text.find(std::to_string(counters.dropped)), std::string::npos);
     EXPECT_GE(counters.dropped, 15u);
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
     EXPECT_EQ(CheckFrameSequence(info.video, counters.dropped), "");
@@ -331,7 +327,7 @@ TEST(CaptureFailures, FramesHandedOverLateAreNoDrops) {
     ASSERT_TRUE(errors.empty()) << errors[0].text;
     EXPECT_NEAR(double(counters.frames), 30.0, 1.0);
     EXPECT_EQ(counters.dropped, 0u);
-    AviInfo info = Probe(request.path);
+    AviInfo info = ProbeTestAvi(request.path);
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_EQ(info.video.framesDecoded, int(counters.frames));
     EXPECT_EQ(CheckFrameSequence(info.video, 0), "");
@@ -354,7 +350,7 @@ TEST(CaptureFailures, ExtremeFramePeriodsAreHeldToBounds) {
         auto errors = RunToEnd(feed, request, counters);
         ASSERT_TRUE(errors.empty()) << errors[0].text;
         EXPECT_LE(counters.frames, c.maxSlots);
-        AviInfo info = Probe(request.path);
+        AviInfo info = ProbeTestAvi(request.path);
         ASSERT_TRUE(info.opened) << info.error;
         EXPECT_EQ(info.video.framesDecoded, int(counters.frames - counters.dropped));
     }

@@ -82,7 +82,7 @@ TEST_P(CaptureVideoTap, GetsEachFrameAsTheCaptureStoresIt) {
         last = number;
     }
     if (c.toFile) {
-        const AviInfo info = ProbeAvi(request.path, ReadTestStrip);
+        const AviInfo info = ProbeTestAvi(request.path);
         ASSERT_TRUE(info.opened) << info.error;
         EXPECT_EQ(info.video.framesDecoded, int(frames.size()));
     }

@@ -42,6 +42,10 @@ void DrawPattern(AVFrame* f, std::int64_t n) {
 
 } // namespace
 
+AviInfo ProbeTestAvi(const std::string& path) {
+    return ProbeAvi(path, ReadTestStrip);
+}
+
 std::int64_t ReadTestStrip(const std::uint8_t* bgr, int width, int height, int stride) {
     if (width < kBits || height < kStripRows) return -1;
     std::int64_t n = 0;

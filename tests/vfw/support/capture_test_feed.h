@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vfw/drivers/video_feed.h"
+#include "vfw/support/capture_avi_probe.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -50,5 +51,7 @@ class CaptureTestFeed final : public VideoFeed {
 
 // The frame number drawn by CaptureTestFeed into BGR24 top-down rows; -1 when it is not there.
 std::int64_t ReadTestStrip(const std::uint8_t* bgr, int width, int height, int stride);
+// A capture file of CaptureTestFeed's frames, each frame's number read from its strip.
+AviInfo ProbeTestAvi(const std::string& path);
 
 } // namespace glimra::vfw::testing
