@@ -33,7 +33,10 @@ struct V4l2Settings {
     // Frames per second asked for as num/den; 0 keeps the device's own interval.
     int rateNum = 0;
     int rateDen = 1;
-    int buffers = 6;
+    // Besides the few the frames handed out hold (the newest, the one shown, the one being
+    // written), enough to cover a quarter second at 30 fps: longer than a capture that takes its
+    // frames itself may be away before the feed's own thread takes them again.
+    int buffers = 12;
 };
 
 // The format as the device took it.
