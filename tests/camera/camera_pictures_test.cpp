@@ -17,23 +17,9 @@ namespace {
 using CameraPictures = CameraTest;
 constexpr auto kWait = std::chrono::seconds(5);
 
-std::unique_ptr<VideoFeed> OpenJpegCamera() {
-    VideoFormat want;
-    want.width = 320;
-    want.height = 240;
-    want.pixelFormat = kMotionJpeg;
-    std::string error;
-    auto feed = OpenVideoFeed("v4l2:/dev/video0", want, error);
-    EXPECT_TRUE(feed) << error;
-    if (feed) {
-        EXPECT_EQ(feed->Format().pixelFormat, kMotionJpeg);
-    }
-    return feed;
-}
-
 TEST_F(CameraPictures, NobodyLookingLeavesFramesUndecodedAndALookGetsTheNewest) {
     SetUpCamera("format=mjpeg,size=320x240,fps=30");
-    auto feed = OpenJpegCamera();
+    auto feed = OpenJpegFeed();
     ASSERT_TRUE(feed);
     std::int64_t last = -1;
     for (int i = 0; i < 8; ++i) {
@@ -70,7 +56,7 @@ TEST_F(CameraPictures, NobodyLookingLeavesFramesUndecodedAndALookGetsTheNewest) 
 
 TEST_F(CameraPictures, LooksAtEachFrameGoForwardPastADamagedOne) {
     SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=corrupt@10");
-    auto feed = OpenJpegCamera();
+    auto feed = OpenJpegFeed();
     ASSERT_TRUE(feed);
     std::int64_t last = -1;
     std::optional<SourceFrame> shown;
@@ -106,7 +92,7 @@ class PreviewLooks : public CameraTest, public ::testing::WithParamInterface<Loo
 TEST_P(PreviewLooks, FramesTheNextLookTakesArriveDecoded) {
     const LookCase& c = GetParam();
     SetUpCamera("format=mjpeg,size=320x240,fps=30");
-    auto feed = OpenJpegCamera();
+    auto feed = OpenJpegFeed();
     ASSERT_TRUE(feed);
     std::atomic<bool> done{false};
     std::thread preview([&] {

@@ -39,14 +39,8 @@ long CameraThreadSleeps() {
 
 TEST_F(CameraTaking, ACaptureTakesThePacketsItselfWhileTheCameraThreadStandsAside) {
     SetUpCamera("format=mjpeg,size=320x240,fps=30");
-    VideoFormat want;
-    want.width = 320;
-    want.height = 240;
-    want.pixelFormat = kMotionJpeg;
-    want.frameRate = {30, 1};
-    std::string error;
-    auto feed = OpenVideoFeed("v4l2:/dev/video0", want, error);
-    ASSERT_TRUE(feed) << error;
+    auto feed = OpenJpegFeed({30, 1});
+    ASSERT_TRUE(feed);
     auto first = feed->WaitNewer(-1, std::chrono::seconds(5));
     ASSERT_TRUE(first);
 

@@ -200,9 +200,7 @@ std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
         // turns short enough that a caller who stops asking soon has it take the frames again.
         const auto turn = std::min(left, kPullTurn);
         pulledUntil_ = NowMicros() + turn.count() * 1000 + kPullLeaseMicros;
-        const Took took = TakeFrame(turn);
-        if (took == Took::Failed) return std::nullopt;
-        if (took == Took::Busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!TakeFrame(turn)) return std::nullopt;
     }
 }
 
@@ -274,23 +272,28 @@ bool CameraFeed::LookDueBeforeNextFrame(std::int64_t nowMicros) const {
     return nextLook < frameInterval + kLookSlackMicros;
 }
 
-CameraFeed::Took CameraFeed::TakeFrame(std::chrono::milliseconds timeout) {
+bool CameraFeed::TakeFrame(std::chrono::milliseconds timeout) {
     V4l2Error error;
     const auto waited = stream_->Wait(timeout, error);
     if (waited == V4l2Stream::WaitResult::Failed) {
         Fail(error.text);
-        return Took::Failed;
+        return false;
     }
-    if (waited == V4l2Stream::WaitResult::TimedOut) return Took::Nothing;
-    std::lock_guard taking(takeMutex_);
+    if (waited == V4l2Stream::WaitResult::TimedOut) return true; // a stall is the reader's call
+    std::unique_lock taking(takeMutex_);
     V4l2Buffer buffer;
     if (!stream_->Dequeue(buffer, error)) {
-        if (error.code == EAGAIN) return Took::Busy;
-        Fail(error.text);
-        return Took::Failed;
+        if (error.code != EAGAIN) {
+            Fail(error.text);
+            return false;
+        }
+        // The other taker got it, or the device woke us for nothing: a moment before the next.
+        taking.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
     }
     Deliver(buffer);
-    return Took::Frame;
+    return true;
 }
 
 bool CameraFeed::StandAside() {
@@ -305,10 +308,7 @@ bool CameraFeed::StandAside() {
 void CameraFeed::Read() {
     while (!stop_) {
         if (StandAside()) continue;
-        // A stall is the reader's call; a device that wakes us for nothing is given a moment.
-        const Took took = TakeFrame(kPollTimeout);
-        if (took == Took::Failed) return;
-        if (took == Took::Busy) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!TakeFrame(kPollTimeout)) return;
     }
 }
 

@@ -48,10 +48,9 @@ class CameraFeed final : public VideoFeed {
 
   private:
     CameraFeed() = default;
-    enum class Took { Frame, Nothing, Busy, Failed };
-    // Waits up to `timeout` for the device and delivers the buffer it has done. Busy: the other
-    // taker got it first (or the device woke us for nothing); Failed: see Failure().
-    Took TakeFrame(std::chrono::milliseconds timeout);
+    // Waits up to `timeout` for the device and delivers the buffer it has done, unless the other
+    // taker got it first. False once the device failed (see Failure()).
+    bool TakeFrame(std::chrono::milliseconds timeout);
     // The camera's thread: takes frames until stopped, standing aside while a capture takes them.
     void Read();
     // Waits while a capture's lease on taking frames runs; false when none does.

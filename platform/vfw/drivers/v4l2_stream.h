@@ -4,10 +4,9 @@
 // time (the feed's taker), and the descriptor is non-blocking, so a buffer another thread took
 // first is EAGAIN, not a wait. A dequeued buffer belongs to whoever holds it; giving it back
 // may happen on any thread and takes the device's mutex, as Dequeue and the end of streaming
-// do, so they never cross. The mappings
-// live in `Device`, shared by the stream and every buffer handed out, and go with the last of
-// them: a buffer held past the stream's end stays readable (the descriptor is closed then, and
-// the kernel keeps mapped buffers alive).
+// do, so they never cross. The mappings live in `Device`, shared by the stream and every buffer
+// handed out, and go with the last of them: a buffer held past the stream's end stays readable
+// (the descriptor is closed then, and the kernel keeps mapped buffers alive).
 #pragma once
 
 #include <chrono>

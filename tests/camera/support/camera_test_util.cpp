@@ -72,6 +72,21 @@ void CameraTest::RecordPreview() {
     ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_FRAME, 0, reinterpret_cast<LPARAM>(callback)));
 }
 
+std::unique_ptr<VideoFeed> OpenJpegFeed(AVRational rate) {
+    VideoFormat want;
+    want.width = 320;
+    want.height = 240;
+    want.pixelFormat = kMotionJpeg;
+    want.frameRate = rate;
+    std::string error;
+    auto feed = OpenVideoFeed("v4l2:/dev/video0", want, error);
+    EXPECT_TRUE(feed) << error;
+    if (feed) {
+        EXPECT_EQ(feed->Format().pixelFormat, kMotionJpeg);
+    }
+    return feed;
+}
+
 VideoPackets ReadVideoPackets(const std::string& path) {
     VideoPackets out;
     AVFormatContext* ctx = nullptr;

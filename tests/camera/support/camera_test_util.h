@@ -2,6 +2,7 @@
 // and the packets of a capture file.
 #pragma once
 
+#include "vfw/drivers/video_feed.h"
 #include "vfw/support/window_test_util.h"
 
 #include <fakecam/fakecam.h>
@@ -45,6 +46,9 @@ struct VideoPackets {
     double fps = 0;
     std::vector<VideoPacket> packets;
 };
+// The camera at /dev/video0 opened as a feed of 320 x 240 Motion JPEG at `rate` ({15, 1} is the
+// feed's default ask); null, with the test failed, when it does not open so.
+std::unique_ptr<VideoFeed> OpenJpegFeed(AVRational rate = {15, 1});
 // Every video packet of a capture file, as FFmpeg's demuxer reads it.
 VideoPackets ReadVideoPackets(const std::string& path);
 // The strip number of a JPEG (-1 when it does not decode).
