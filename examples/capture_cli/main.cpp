@@ -1,69 +1,110 @@
-// Captures a file from the command line, showing nothing but the capture window.
+// Captures a file from the command line, for scripts: `capture_cli --help` tells how.
 //
-//   capture_cli --out FILE [--seconds N] [--size WxH] [--codec ENCODER]
-//
-// ENCODER is one the Compression dialog lists (rawvideo, rgb24, mjpeg, ffv1, utvideo, huffyuv,
-// mpeg4, libx264). Prints the progress, then the result; exits 1 when the capture failed, 2 on bad
-// arguments.
+// The exit status says how it went: 0 captured, 3 captured with a warning (too many frames
+// dropped for the setup's wPercentDropForError, or the audio lost), 1 failed, 2 bad arguments.
+#include "options.h"
+
 #include "control/glimra.h"
 #include "vcl/forms.h"
 #include "vfw/vfw.h"
 #include "win/winapi.h"
 
+#include <glimra/version.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
-struct Options {
-    std::string out;
-    int seconds = 5;
-    int width = 0, height = 0;
-    std::string codec;
-};
+enum Exit { ExitClean = 0, ExitFailed = 1, ExitUsage = 2, ExitWarned = 3 };
 
-int Usage(const char* program, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\nusage: %s --out FILE [--seconds N] [--size WxH] [--codec ENCODER]\n",
-                 program, why.c_str(), program);
-    return 2;
+// What the capture window reports that still leaves a whole capture behind.
+bool IsWarning(int id) {
+    return id == IDS_CAP_STAT_FRAMESDROPPED || id == IDS_CAP_AUDIO_DROP_ERROR;
 }
 
-bool ParseSize(const std::string& text, int& width, int& height) {
-    char x = 0;
-    return std::sscanf(text.c_str(), "%d%c%d", &width, &x, &height) == 3 && x == 'x' &&
-           width > 0 && height > 0;
+BITMAPINFOHEADER VideoFormat(HWND capWnd) {
+    BITMAPINFOHEADER format{};
+    SendMessageA(capWnd, WM_CAP_GET_VIDEOFORMAT, sizeof format, reinterpret_cast<LPARAM>(&format));
+    return format;
 }
 
 // The capture window takes a new frame size by the classic format message.
 bool SetFrameSize(HWND capWnd, int width, int height) {
-    BITMAPINFOHEADER format{};
-    SendMessageA(capWnd, WM_CAP_GET_VIDEOFORMAT, sizeof format, reinterpret_cast<LPARAM>(&format));
+    BITMAPINFOHEADER format = VideoFormat(capWnd);
     format.biWidth = width;
     format.biHeight = height;
     return SendMessageA(capWnd, WM_CAP_SET_VIDEOFORMAT, sizeof format,
                         reinterpret_cast<LPARAM>(&format)) != FALSE;
 }
 
+// A size no source offers moves the driver to the nearest it does, which is the largest of the
+// source's own (the message then answers FALSE, as the size asked for was not taken).
+void TakeSourceSize(HWND capWnd) {
+    SetFrameSize(capWnd, 4096, 4096);
+}
+
+void SetFrameRate(TGlimra& glimra, unsigned num, unsigned den) {
+    glimra.CaptureRate(std::max(1, int(std::lround(double(num) / den))));
+    if (den == 1) return;
+    const HWND capWnd = static_cast<HWND>(glimra.CapWindowHandle());
+    CAPTUREPARMS setup{};
+    SendMessageA(capWnd, WM_CAP_GET_SEQUENCE_SETUP, sizeof setup, reinterpret_cast<LPARAM>(&setup));
+    setup.dwRequestMicroSecPerFrame = DWORD(std::llround(1e6 * den / num));
+    SendMessageA(capWnd, WM_CAP_SET_SEQUENCE_SETUP, sizeof setup, reinterpret_cast<LPARAM>(&setup));
+}
+
+// On a terminal the line is rewritten in place; into a file or pipe, one line a second.
+class ProgressLine {
+  public:
+    explicit ProgressLine(bool quiet) : quiet_(quiet), terminal_(isatty(STDOUT_FILENO) == 1) {}
+    void Show(const TCaptureProgress& p) {
+        if (quiet_) return;
+        if (!terminal_ && shown_ && p.ElapsedMS / 1000 == lastSecond_) return;
+        lastSecond_ = p.ElapsedMS / 1000;
+        shown_ = true;
+        std::printf(terminal_ ? "\r%6.1f s  %u frames  %u dropped " : "%6.1f s  %u frames  %u dropped\n",
+                    p.ElapsedMS / 1000.0, p.Frames, p.Dropped);
+        std::fflush(stdout);
+    }
+    void End() {
+        if (terminal_ && shown_) std::printf("\n");
+    }
+
+  private:
+    bool quiet_, terminal_, shown_ = false;
+    std::uint32_t lastSecond_ = 0;
+};
+
+int Usage(const std::string& program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), why.c_str(), UsageText(program).c_str());
+    return ExitUsage;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc) return Usage(argv[0], flag + " needs a value");
-        const std::string value = argv[++i];
-        if (flag == "--out") options.out = value;
-        else if (flag == "--seconds") options.seconds = std::atoi(value.c_str());
-        else if (flag == "--size") {
-            if (!ParseSize(value, options.width, options.height))
-                return Usage(argv[0], "--size wants WxH, not " + value);
-        } else if (flag == "--codec") options.codec = value;
-        else return Usage(argv[0], "unknown option " + flag);
+    const std::string program = argv[0];
+    std::string why;
+    const auto parsed = ParseOptions({argv + 1, argv + argc}, why);
+    if (!parsed) return Usage(program, why);
+    const Options& options = *parsed;
+    if (options.help) {
+        std::printf("%s", UsageText(program).c_str());
+        return ExitClean;
     }
-    if (options.out.empty()) return Usage(argv[0], "--out is needed");
-    if (options.seconds < 1) return Usage(argv[0], "--seconds wants a whole number from 1");
-    // The capture window starts with the codec this platform setting names.
+    if (options.version) {
+        std::printf("capture_cli (Glimra) %s\n", GLIMRA_VERSION_STRING);
+        return ExitClean;
+    }
+    // With no display to show on, Qt would abort: the capture needs none.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The capture window starts with the source and the codec these platform settings name.
+    if (!options.source.empty()) setenv("GLIMRA_VIDEO_SOURCE", options.source.c_str(), 1);
     if (!options.codec.empty()) setenv("GLIMRA_VIDEO_CODEC", options.codec.c_str(), 1);
 
     Application->Initialize();
@@ -73,15 +114,14 @@ int main(int argc, char** argv) {
     glimra->Parent(form);
     glimra->Caption(options.out);
 
-    bool failed = false;
+    bool failed = false, warned = false;
     glimra->OnError([&](TObject*, int id, const std::string& text) {
-        std::fprintf(stderr, "error %d: %s\n", id, text.c_str());
-        failed = true;
+        const bool warning = IsWarning(id);
+        std::fprintf(stderr, "%s %d: %s\n", warning ? "warning" : "error", id, text.c_str());
+        (warning ? warned : failed) = true;
     });
-    glimra->OnProgress([](TObject*, const TCaptureProgress& p) {
-        std::printf("%6.1f s  %u frames  %u dropped\n", p.ElapsedMS / 1000.0, p.Frames, p.Dropped);
-        std::fflush(stdout);
-    });
+    ProgressLine progress(options.quiet);
+    glimra->OnProgress([&](TObject*, const TCaptureProgress& p) { progress.Show(p); });
     TCaptureResult result;
     bool ended = false;
     glimra->OnCaptureEnded([&](TObject*, const TCaptureResult& r) {
@@ -90,12 +130,18 @@ int main(int argc, char** argv) {
     });
     glimra->ActivateWindow(true); // Messages stays False: no dialogs, errors come to OnError
     glimra->ConnectDriver(true);
-    if (failed) return 1;
-    if (options.width > 0 && !SetFrameSize(static_cast<HWND>(glimra->CapWindowHandle()), options.width, options.height)) {
+    if (failed) return ExitFailed;
+    const HWND capWnd = static_cast<HWND>(glimra->CapWindowHandle());
+    if (options.width == 0) {
+        TakeSourceSize(capWnd);
+    } else if (!SetFrameSize(capWnd, options.width, options.height)) {
         std::fprintf(stderr, "error: the video source does not offer %dx%d\n", options.width,
                      options.height);
-        return 1;
+        return ExitFailed;
     }
+    if (options.rateNum > 0) SetFrameRate(*glimra, options.rateNum, options.rateDen);
+    glimra->CaptureAudio(options.audio);
+    if (failed) return ExitFailed;
     form->ClientWidth(glimra->Width());
     form->ClientHeight(glimra->Height());
     form->Show();
@@ -104,15 +150,19 @@ int main(int argc, char** argv) {
     glimra->TimeLimit(options.seconds);
     glimra->SetDefaultFileName(options.out);
     glimra->StartCapture(true); // returns when the time limit has ended the capture
+    progress.End();
 
     if (!ended) {
         std::fprintf(stderr, "error: no capture ran\n");
-        return 1;
+        return ExitFailed;
     }
+    const BITMAPINFOHEADER format = VideoFormat(capWnd);
     const char* how[] = {"time limit", "stopped", "aborted", "failed"};
-    std::printf("%s: %u frames (%u dropped) in %u ms, ended by %s\n", result.FileName.c_str(),
-                result.Frames, result.Dropped, result.ElapsedMS, how[result.How]);
-    const bool ok = !failed && result.How != ceFailed && result.Frames > 0;
+    if (!options.quiet)
+        std::printf("%s: %ldx%ld, %u frames (%u dropped) in %u ms, ended by %s\n",
+                    result.FileName.c_str(), long(format.biWidth), long(std::labs(format.biHeight)),
+                    result.Frames, result.Dropped, result.ElapsedMS, how[result.How]);
     delete form;
-    return ok ? 0 : 1;
+    if (failed || result.Frames == 0 || (result.How == ceFailed && !warned)) return ExitFailed;
+    return warned ? ExitWarned : ExitClean;
 }
