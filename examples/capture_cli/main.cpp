@@ -2,18 +2,23 @@
 //
 // The exit status says how it went: 0 captured, 3 captured with a warning (too many frames
 // dropped for the setup's wPercentDropForError, or the audio lost), 1 failed, 2 bad arguments.
+#include "camera_size.h"
 #include "options.h"
 
 #include "control/glimra.h"
 #include "vcl/forms.h"
+#include "vfw/capture_ext.h"
 #include "vfw/vfw.h"
 #include "win/winapi.h"
 
 #include <glimra/version.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -41,10 +46,43 @@ bool SetFrameSize(HWND capWnd, int width, int height) {
                         reinterpret_cast<LPARAM>(&format)) != FALSE;
 }
 
-// A size no source offers moves the driver to the nearest it does, which is the largest of the
-// source's own (the message then answers FALSE, as the size asked for was not taken).
-void TakeSourceSize(HWND capWnd) {
-    SetFrameSize(capWnd, 4096, 4096);
+std::string SourceId(HWND capWnd) {
+    char id[256] = {};
+    SendMessageA(capWnd, WM_CAP_GLIMRA_GET_SOURCE, sizeof id, reinterpret_cast<LPARAM>(id));
+    return id;
+}
+
+// The source's own frame: for a camera the size it was set to before the window opened it (the
+// window starts every source at 160x120), for the others the largest they list. Asked in the
+// pixel layout the window has now where the source offers that size in it.
+bool TakeSourceSize(HWND capWnd, const std::optional<CameraFormat>& camera) {
+    const std::string id = SourceId(capWnd);
+    const BITMAPINFOHEADER now = VideoFormat(capWnd);
+    const glimra::CaptureFormatInfo* best = nullptr;
+    auto area = [](const glimra::CaptureFormatInfo* f) {
+        return f ? std::int64_t(f->width) * f->height : -1;
+    };
+    auto better = [&](const glimra::CaptureFormatInfo& f) {
+        if (camera) {
+            if (f.width != camera->width || f.height != camera->height) return false;
+            return !best || (f.pixelFormat == "mjpeg") == camera->motionJpeg;
+        }
+        return area(&f) > area(best) ||
+               (area(&f) == area(best) && f.compression == now.biCompression &&
+                f.bitCount == now.biBitCount);
+    };
+    for (const glimra::CaptureSourceInfo& source : glimra::ListCaptureSources())
+        if (source.id == id)
+            for (const glimra::CaptureFormatInfo& f : source.formats)
+                if (better(f)) best = &f;
+    if (!best) return false;
+    BITMAPINFOHEADER format = now;
+    format.biWidth = best->width;
+    format.biHeight = best->height;
+    format.biBitCount = best->bitCount;
+    format.biCompression = best->compression;
+    return SendMessageA(capWnd, WM_CAP_SET_VIDEOFORMAT, sizeof format,
+                        reinterpret_cast<LPARAM>(&format)) != FALSE;
 }
 
 void SetFrameRate(TGlimra& glimra, unsigned num, unsigned den) {
@@ -80,7 +118,8 @@ class ProgressLine {
 };
 
 int Usage(const std::string& program, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n%s", program.c_str(), why.c_str(), UsageText(program).c_str());
+    std::fprintf(stderr, "%s: %s\n(%s --help tells the options)\n", program.c_str(), why.c_str(),
+                 program.c_str());
     return ExitUsage;
 }
 
@@ -103,9 +142,6 @@ int main(int argc, char** argv) {
     // With no display to show on, Qt would abort: the capture needs none.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // The capture window starts with the source and the codec these platform settings name.
-    if (!options.source.empty()) setenv("GLIMRA_VIDEO_SOURCE", options.source.c_str(), 1);
-    if (!options.codec.empty()) setenv("GLIMRA_VIDEO_CODEC", options.codec.c_str(), 1);
 
     Application->Initialize();
     auto* form = new TForm(Application);
@@ -129,11 +165,24 @@ int main(int argc, char** argv) {
         ended = true;
     });
     glimra->ActivateWindow(true); // Messages stays False: no dialogs, errors come to OnError
+    const HWND capWnd = static_cast<HWND>(glimra->CapWindowHandle());
+    // Named before the connection, the source is the one the driver opens first.
+    if (!options.source.empty())
+        SendMessageA(capWnd, WM_CAP_GLIMRA_SET_SOURCE, 0,
+                     reinterpret_cast<LPARAM>(options.source.c_str()));
+    std::optional<CameraFormat> camera;
+    if (const std::string id = SourceId(capWnd); options.width == 0 && id.rfind("v4l2:", 0) == 0)
+        camera = CurrentCameraFormat(id.substr(5)); // before the connection sets it
     glimra->ConnectDriver(true);
     if (failed) return ExitFailed;
-    const HWND capWnd = static_cast<HWND>(glimra->CapWindowHandle());
+    if (!options.codec.empty() &&
+        !SendMessageA(capWnd, WM_CAP_GLIMRA_SET_CODEC, 0, reinterpret_cast<LPARAM>(options.codec.c_str())))
+        return ExitFailed; // the window has told why
     if (options.width == 0) {
-        TakeSourceSize(capWnd);
+        if (!TakeSourceSize(capWnd, camera)) {
+            std::fprintf(stderr, "error: the video source's own frame size cannot be taken\n");
+            return ExitFailed;
+        }
     } else if (!SetFrameSize(capWnd, options.width, options.height)) {
         std::fprintf(stderr, "error: the video source does not offer %dx%d\n", options.width,
                      options.height);

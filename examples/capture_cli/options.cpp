@@ -30,7 +30,7 @@ bool ParseSize(const std::string& text, Options& o) {
 
 bool ParseRate(const std::string& text, Options& o) {
     const auto slash = text.find('/');
-    const auto num = ParseWhole(text.substr(0, slash), 1, 1000);
+    const auto num = ParseWhole(text.substr(0, slash), 1, 1000000);
     const auto den = slash == std::string::npos ? std::optional<unsigned>(1)
                                                 : ParseWhole(text.substr(slash + 1), 1, 1000000);
     // A rate the capture can time: a frame period of 1 ms to 1000 s.
