@@ -87,14 +87,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/GlimraConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/GlimraConfig.cmake ${PROJECT_BINARY_DIR}/GlimraConfigVersion.cmake
   DESTINATION ${GLIMRA_CMAKE_DIR})
 
-# Static libraries bring Qt and FFmpeg to their users' link (Requires); shared ones keep them
-# to themselves (Requires.private, for a static link only).
+# Static libraries bring Qt and FFmpeg to their users' link; shared ones keep them to themselves.
 # The prefix is found from where the file lies, so the package works wherever it is unpacked.
 file(RELATIVE_PATH GLIMRA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-if(GLIMRA_SHARED)
-  set(GLIMRA_PC_REQUIRES "Requires.private:")
-else()
-  set(GLIMRA_PC_REQUIRES "Requires:")
+set(GLIMRA_PC_REQUIRES)
+if(NOT GLIMRA_SHARED)
+  set(GLIMRA_PC_REQUIRES "Requires: Qt6Widgets ${GLIMRA_FFMPEG_MODULES_TEXT}\n")
 endif()
 list(JOIN GLIMRA_PC_LIBS " " GLIMRA_PC_LIBS_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/glimra.pc.in ${PROJECT_BINARY_DIR}/glimra.pc @ONLY)
