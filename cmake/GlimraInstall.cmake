@@ -40,6 +40,9 @@ function(glimra_package_part name)
     set(GLIMRA_PC_LIBS ${libs} ${GLIMRA_PC_LIBS} PARENT_SCOPE)
     return()
   endif()
+  if(part_PUBLIC MATCHES "Qt6::")
+    set_property(GLOBAL PROPERTY GLIMRA_PUBLIC_QT ON)
+  endif()
   set(target glimra_${name}_shared)
   # Each layer's whole archive, by its file: linking the target would bring the static layers
   # below it along, and a second copy of the platform with them.
@@ -79,6 +82,11 @@ glimra_package_part(control LAYERS glimra_control DEPENDS platform)
 install(EXPORT GlimraTargets NAMESPACE Glimra:: DESTINATION ${GLIMRA_CMAKE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/glimra)
 
+# A part with Qt in its API needs Qt found for its users even when it is shared.
+get_property(GLIMRA_PUBLIC_QT GLOBAL PROPERTY GLIMRA_PUBLIC_QT)
+if(NOT GLIMRA_PUBLIC_QT)
+  set(GLIMRA_PUBLIC_QT OFF)
+endif()
 list(JOIN GLIMRA_FFMPEG_MODULES " " GLIMRA_FFMPEG_MODULES_TEXT)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/GlimraConfig.cmake.in
   ${PROJECT_BINARY_DIR}/GlimraConfig.cmake INSTALL_DESTINATION ${GLIMRA_CMAKE_DIR})
@@ -93,6 +101,8 @@ file(RELATIVE_PATH GLIMRA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig
 set(GLIMRA_PC_REQUIRES)
 if(NOT GLIMRA_SHARED)
   set(GLIMRA_PC_REQUIRES "Requires: Qt6Widgets ${GLIMRA_FFMPEG_MODULES_TEXT}\n")
+elseif(GLIMRA_PUBLIC_QT)
+  set(GLIMRA_PC_REQUIRES "Requires: Qt6Widgets\n")
 endif()
 list(JOIN GLIMRA_PC_LIBS " " GLIMRA_PC_LIBS_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/glimra.pc.in ${PROJECT_BINARY_DIR}/glimra.pc @ONLY)
