@@ -1,7 +1,7 @@
 # `cmake --install`: the libraries, their public headers under include/glimra/, a CMake package
 # (find_package(Glimra) gives Glimra::control and the platform's targets) and glimra.pc.
 # Headers that only the sources include stay out. With GLIMRA_SHARED the libraries installed
-# are the shared objects built here from the layers' own objects; the static layers still build
+# are the shared objects built here from the layers' static archives, which still build
 # for the tests that look inside.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)

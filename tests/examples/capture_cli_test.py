@@ -125,12 +125,13 @@ class Captures(unittest.TestCase):
         failures = [
             (["--out", os.path.join(self.dir.name, "none", "x.avi")], None, "none/x.avi"),
             (["--codec", "nonesuch", "--out", self.out], None, "nonesuch"),
+            (["--source", "v4l2:/dev/video9", "--out", self.out], [], "/dev/video9"),
             (["--size", "123x45", "--out", self.out], ["--size", "320x240"],
              "does not offer 123x45"),
         ]
         for args, camera, text in failures:
             with self.subTest(args=args):
-                source = [] if camera else ["--source", "testpattern"]
+                source = [] if camera is not None else ["--source", "testpattern"]
                 r = run(source + ["--seconds", "1"] + args, camera=camera)
                 self.assertEqual(r.returncode, 1, r.stderr)
                 self.assertIn(text, r.stderr)
