@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,7 +72,8 @@ bool TakeSourceSize(HWND capWnd, const std::optional<CameraFormat>& camera) {
                (area(&f) == area(best) && f.compression == now.biCompression &&
                 f.bitCount == now.biBitCount);
     };
-    for (const glimra::CaptureSourceInfo& source : glimra::ListCaptureSources())
+    const std::vector<glimra::CaptureSourceInfo> sources = glimra::ListCaptureSources();
+    for (const glimra::CaptureSourceInfo& source : sources)
         if (source.id == id)
             for (const glimra::CaptureFormatInfo& f : source.formats)
                 if (better(f)) best = &f;
