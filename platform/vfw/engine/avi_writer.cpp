@@ -96,6 +96,12 @@ int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
         if (int err = self->WriteOut(gather->rows.data(), gather->rows.size()); err < 0) return err;
         return self->Advance(gather->size);
     }
+    if (self->deferHeader_ && self->pos_ + size <= self->patch_->Layout().MoviDataAt()) {
+        if (int err = self->FlushHeld(); err < 0) return err;
+        self->deferred_.push_back({self->pos_, {buf, buf + size}});
+        ::lseek(self->file_.get(), off_t(self->pos_ + size), SEEK_SET);
+        return self->Advance(std::size_t(size));
+    }
     // The muxer writes a chunk's tag and size apiece just before its data: small writes are
     // held back and go out with the next large one, in one system call.
     constexpr std::size_t kHoldBytes = 4096;
@@ -410,9 +416,12 @@ bool AviWriter::Finish(CaptureError& error) {
         FinishAfterFailure(error);
         return false;
     }
+    deferHeader_ = true;
     int err = av_write_trailer(format_.get());
     avio_flush(io_);
+    deferHeader_ = false;
     if (int held = FlushHeld(); held < 0 && err >= 0) err = held;
+    if (err >= 0 && io_->error >= 0 && !WriteDeferredHeader()) err = AVERROR(lastErrno_);
     if ((err < 0 || io_->error < 0) && ok) {
         error = lastErrno_
                     ? WriteError()
@@ -437,6 +446,30 @@ bool AviWriter::Finish(CaptureError& error) {
         ok = false;
     }
     return ok;
+}
+
+bool AviWriter::WriteDeferredHeader() {
+    // The index and the frames are on the disk before the header counts them.
+    if (::fdatasync(file_.get()) != 0 && errno != EINVAL) {
+        lastErrno_ = errno;
+        return false;
+    }
+    auto put = [&](const HeaderWrite& w) {
+        if (::pwrite(file_.get(), w.bytes.data(), w.bytes.size(), off_t(w.at)) == ssize_t(w.bytes.size()))
+            return true;
+        lastErrno_ = errno ? errno : EIO;
+        return false;
+    };
+    for (const HeaderWrite& w : deferred_)
+        if (w.at != 4 && !put(w)) return false;
+    if (::fdatasync(file_.get()) != 0 && errno != EINVAL) {
+        lastErrno_ = errno;
+        return false;
+    }
+    for (const HeaderWrite& w : deferred_)
+        if (w.at == 4 && !put(w)) return false;
+    deferred_.clear();
+    return true;
 }
 
 bool AviWriter::FinishAfterFailure(CaptureError& error) {

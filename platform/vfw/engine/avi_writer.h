@@ -80,6 +80,9 @@ class AviWriter {
     HeaderClaim Claim() const;
     // Ends the header's thread and syncs what is in the file; false with lastErrno_ set.
     bool SyncForFinish();
+    // Writes the header fields the trailer set, once what they count is synced: the RIFF size
+    // that makes the file read as finished last of all. False with lastErrno_ set.
+    bool WriteDeferredHeader();
     void OpenReserve();
     // Keeps room aside for the index of every chunk so far and more; false when the disk is full.
     bool GrowReserve();
@@ -104,6 +107,12 @@ class AviWriter {
     std::vector<iovec> parts_;       // what WriteOut writes, kept from call to call
     int lastErrno_ = 0;
     const RowGather* gather_ = nullptr; // the packet being written, when it is gathered
+    struct HeaderWrite {
+        std::int64_t at;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool deferHeader_ = false;           // the trailer is being written
+    std::vector<HeaderWrite> deferred_;  // its writes into the header
     std::unique_ptr<VideoEncoder> encoder_;
     PacketTap tap_;
     OutputPtr format_;
