@@ -155,9 +155,10 @@ TEST_P(CrashStates, TheHeaderCountsOnlyFramesOnTheDiskAndRepairKeepsEveryWholeOn
 
     av_log_set_level(AV_LOG_QUIET); // damaged states are expected to make the demuxer talk
     Explorer explorer(dir, log);
-    std::vector<std::string> failures;
+    std::vector<std::string> failures; // the first few of them
+    int failed = 0;
     auto check = [&](std::size_t at, const std::function<bool(std::int64_t)>& keep) {
-        if (auto failure = explorer.Check(at, keep); !failure.empty() && failures.size() < 5)
+        if (auto failure = explorer.Check(at, keep); !failure.empty() && ++failed <= 5)
             failures.push_back(failure);
     };
     std::mt19937 random(21);
@@ -177,8 +178,8 @@ TEST_P(CrashStates, TheHeaderCountsOnlyFramesOnTheDiskAndRepairKeepsEveryWholeOn
     std::uniform_int_distribution<std::size_t> moment(1, log.size());
     for (int i = 0; i < 200; ++i)
         check(moment(random), anyOf(i % 2 ? 0.2 : 0.8));
-    std::printf("%s: %d crash states checked over %zu syncs and %zu changes, %zu failures\n", c.name,
-                explorer.Checked(), syncs.size(), log.size(), failures.size());
+    std::printf("%s: %d crash states checked over %zu syncs and %zu changes, %d failures\n", c.name,
+                explorer.Checked(), syncs.size(), log.size(), failed);
     RecordProperty("crash_states", explorer.Checked());
     for (const std::string& f : failures) ADD_FAILURE() << f;
     std::filesystem::remove_all(dir);
