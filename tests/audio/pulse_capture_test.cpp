@@ -1,5 +1,6 @@
 // Sequence captures through the capture window that record a private PulseAudio server's sine
 // source, checked in the files with FFmpeg's demuxer.
+#include "vfw/capture_ext.h"
 #include "audio/support/audio_stream_probe.h"
 #include "audio/support/pulse_server.h"
 #include "audio/support/tone_measure.h"
@@ -38,7 +39,7 @@ class PulseCapture : public CaptureWindowTest {
         ASSERT_TRUE(server) << startError;
         CaptureWindowTest::SetUp();
         server->Export();
-        setenv("GLIMRA_AUDIO_SOURCE", server->AudioSource().c_str(), 1);
+        Send(WM_CAP_GLIMRA_SET_AUDIO_SOURCE, 0, server->AudioSource().c_str());
         setenv("GLIMRA_DRIVE_C", folder.Path().c_str(), 1);
         ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
         ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILE, 0, "C:\\Capture.avi"));

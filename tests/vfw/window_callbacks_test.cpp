@@ -1,4 +1,5 @@
 // The frame, video-stream, wave-stream and yield callbacks of the capture window.
+#include "vfw/capture_ext.h"
 #include "vfw/support/capture_avi_probe.h"
 
 #include "vfw/window/preview_widget.h"
@@ -113,7 +114,7 @@ class WindowCallbacks : public CaptureWindowTest {
         CaptureWindowTest::SetUp();
         received.Clear();
         setenv("GLIMRA_DRIVE_C", folder.Path().c_str(), 1);
-        setenv("GLIMRA_AUDIO_SOURCE", "tone", 1);
+        Send(WM_CAP_GLIMRA_SET_AUDIO_SOURCE, 0, "tone");
         ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
         ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILE, 0, "C:\\Capture.avi"));
     }

@@ -1,4 +1,5 @@
 // Captures through the capture window's messages, checked in the files with FFmpeg's demuxer.
+#include "vfw/capture_ext.h"
 #include "vfw/support/capture_avi_probe.h"
 
 #include "vfw/dialogs/driver_dialogs.h"
@@ -47,7 +48,7 @@ class WindowCapture : public CaptureWindowTest {
     void SetUp() override {
         CaptureWindowTest::SetUp();
         setenv("GLIMRA_DRIVE_C", folder.Path().c_str(), 1);
-        setenv("GLIMRA_AUDIO_SOURCE", "tone", 1);
+        Send(WM_CAP_GLIMRA_SET_AUDIO_SOURCE, 0, "tone");
         ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
         Send(WM_CAP_SET_PREVIEW, 1);
         Send(WM_CAP_SET_PREVIEWRATE, 15);

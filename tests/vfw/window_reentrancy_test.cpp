@@ -1,5 +1,6 @@
 // Callbacks that end the window, its driver or its capture from inside a capture, and the
 // window taking commands as soon as its status says a capture is over.
+#include "vfw/capture_ext.h"
 #include "vfw/support/capture_avi_probe.h"
 #include "vfw/support/window_test_util.h"
 
@@ -109,7 +110,7 @@ class CallbackEndsThings : public CaptureWindowTest, public ::testing::WithParam
     void SetUp() override {
         CaptureWindowTest::SetUp();
         setenv("GLIMRA_DRIVE_C", folder.Path().c_str(), 1);
-        setenv("GLIMRA_AUDIO_SOURCE", "tone", 1);
+        Send(WM_CAP_GLIMRA_SET_AUDIO_SOURCE, 0, "tone");
         driver->realFrames = true;
         // The failure ends every capture after a count of frames, whatever the load.
         driver->failDuringCapture = {{20, {IDS_CAP_DRIVER_ERROR, "The scripted camera broke."}}};

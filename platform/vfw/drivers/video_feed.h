@@ -39,6 +39,7 @@ struct SourceFrame {
 struct SourceInfo {
     std::string id;
     std::string label; // for the Source dialog
+    std::string card;  // a camera's card name; empty for the others
 };
 
 struct VideoFormat {

@@ -85,9 +85,9 @@ std::vector<SourceInfo> ListCameras() {
         const std::uint32_t caps =
             (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
         if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) continue;
-        const char* card = reinterpret_cast<const char*>(cap.card);
-        cameras.push_back(
-            {"v4l2:" + path, std::string(card, strnlen(card, sizeof cap.card)) + " (" + path + ")"});
+        const char* bytes = reinterpret_cast<const char*>(cap.card);
+        std::string card(bytes, strnlen(bytes, sizeof cap.card));
+        cameras.push_back({"v4l2:" + path, card + " (" + path + ")", card});
     }
     return cameras;
 }
@@ -204,8 +204,8 @@ std::uint32_t FourccOfPixelFormat(AVPixelFormat format) {
 std::vector<SourceInfo> ListVideoSources() {
     std::vector<SourceInfo> sources = ListCameras();
     if (const char* display = std::getenv("DISPLAY"); display && *display)
-        sources.push_back({"screen", std::string("Screen ") + display});
-    sources.push_back({"testpattern", "Test pattern"});
+        sources.push_back({"screen", std::string("Screen ") + display, ""});
+    sources.push_back({"testpattern", "Test pattern", ""});
     return sources;
 }
 

@@ -37,7 +37,8 @@ void CaptureWindow::End() {
 LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!hwnd_) hwnd_ = hwnd; // WM_CREATE comes before CreateWindowForWidget returns
     return Handle([&] {
-        if (msg >= WM_CAP_START && msg <= WM_CAP_END) return Dispatch(msg, wParam, lParam);
+        if ((msg >= WM_CAP_START && msg <= WM_CAP_END) || IsExtensionMessage(msg))
+            return Dispatch(msg, wParam, lParam);
         if (msg == WM_DESTROY) Teardown();
         if (msg == WM_NCDESTROY) lifecycle_.Gone();
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -184,7 +185,7 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_PAL_MANUALCREATE:
         return PaletteManual(wParam, lParam);
     default:
-        return 0;
+        return Extension(msg, wParam, lParam);
     }
 }
 

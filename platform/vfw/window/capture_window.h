@@ -17,6 +17,9 @@
 
 namespace glimra::vfw {
 
+// A message of the extension (vfw/capture_ext.h).
+bool IsExtensionMessage(UINT msg);
+
 class CaptureWindow {
   public:
     // Creates the window; 0 when the window layer refuses (no such parent).
@@ -120,6 +123,9 @@ class CaptureWindow {
     LRESULT SourceDialog();
     LRESULT DisplayDialog();
     LRESULT CompressionDialog();
+
+    // window_extension.cpp
+    LRESULT Extension(UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd_ = 0;
     Lifecycle lifecycle_;

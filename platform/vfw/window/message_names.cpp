@@ -1,4 +1,4 @@
-#include "vfw/vfw.h"
+#include "vfw/capture_ext.h"
 
 const char* CapMessageName(UINT msg) {
     switch (msg) {
@@ -58,6 +58,12 @@ const char* CapMessageName(UINT msg) {
         NAME(WM_CAP_PAL_PASTE)
         NAME(WM_CAP_PAL_AUTOCREATE)
         NAME(WM_CAP_PAL_MANUALCREATE)
+        NAME(WM_CAP_GLIMRA_SET_SOURCE)
+        NAME(WM_CAP_GLIMRA_GET_SOURCE)
+        NAME(WM_CAP_GLIMRA_SET_CODEC)
+        NAME(WM_CAP_GLIMRA_GET_CODEC)
+        NAME(WM_CAP_GLIMRA_SET_AUDIO_SOURCE)
+        NAME(WM_CAP_GLIMRA_GET_AUDIO_SOURCE)
 #undef NAME
     default:
         return "";

@@ -24,10 +24,16 @@ VideoCodecChoice InitialCodec() {
     return codec;
 }
 
+std::string InitialAudioSource() {
+    const char* source = std::getenv("GLIMRA_AUDIO_SOURCE");
+    return source ? source : "";
+}
+
 } // namespace
 
 SequenceCapture::SequenceCapture()
-    : setup(DefaultCaptureParms()), audio(DefaultAudioFormat()), codec(InitialCodec()) {}
+    : setup(DefaultCaptureParms()), audio(DefaultAudioFormat()), codec(InitialCodec()),
+      audioSource(InitialAudioSource()) {}
 SequenceCapture::~SequenceCapture() = default;
 
 AVRational SequenceCapture::Rate() const {

@@ -38,6 +38,7 @@ class SequenceCapture {
     WAVEFORMATEX audio;
     VideoCodecChoice codec;
     bool codecChosen = false; // by the Compression dialog; else a camera's own codec is kept
+    std::string audioSource;  // as CaptureRequest::audioSource
     CaptureCounters counters;
     bool capturedOnce = false;
     bool failed = false; // the file could not take all the last capture gave it

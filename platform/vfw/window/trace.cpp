@@ -1,5 +1,6 @@
 #include "vfw/window/trace.h"
 
+#include "vfw/capture_ext.h"
 #include "vfw/window/records.h"
 
 #include <cstdio>
@@ -28,11 +29,17 @@ Layout LayoutOf(UINT msg) {
     case WM_CAP_PAL_OPEN:
     case WM_CAP_PAL_SAVE:
     case WM_CAP_SET_MCI_DEVICE:
+    case WM_CAP_GLIMRA_SET_SOURCE:
+    case WM_CAP_GLIMRA_SET_CODEC:
+    case WM_CAP_GLIMRA_SET_AUDIO_SOURCE:
         return {Carries::NameIn, {}};
     case WM_CAP_FILE_GET_CAPTURE_FILE:
     case WM_CAP_DRIVER_GET_NAME:
     case WM_CAP_DRIVER_GET_VERSION:
     case WM_CAP_GET_MCI_DEVICE:
+    case WM_CAP_GLIMRA_GET_SOURCE:
+    case WM_CAP_GLIMRA_GET_CODEC:
+    case WM_CAP_GLIMRA_GET_AUDIO_SOURCE:
         return {Carries::NameOut, {}};
     case WM_CAP_SET_SEQUENCE_SETUP:
         return {Carries::RecordIn, CaptureParmsFields()};

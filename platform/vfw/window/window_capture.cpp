@@ -15,11 +15,6 @@ namespace glimra::vfw {
 
 namespace {
 
-std::string AudioSourceSetting() {
-    const char* source = std::getenv("GLIMRA_AUDIO_SOURCE");
-    return source ? source : "";
-}
-
 bool ConfirmCapture() {
     QDialog dialog;
     dialog.setWindowTitle("Capture");
@@ -37,7 +32,13 @@ bool SameRate(AVRational have, AVRational want) {
 } // namespace
 
 LRESULT CaptureWindow::Sequence(bool toFile) {
-    if (!connection_.Connected() || Capturing() || capture_.singleFrame) return FALSE;
+    if (!connection_.Connected()) return FALSE;
+    if (Capturing() || capture_.singleFrame) {
+        // The capture that runs goes on; the sender learns why nothing started.
+        ReportError(IDS_CAP_RECORDING_ERROR,
+                    "A capture is already running in this window; it was not started again.");
+        return FALSE;
+    }
     if (!connection_.Feed()) { // a driver without frames in memory: a capture of no frames
         capture_.counters.Reset(connection_.Driver().CaptureElapsedMs().value_or(0));
         capture_.capturedOnce = true;
@@ -56,7 +57,7 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     request.setup = setup;
     request.path = toFile ? file_.Path() : std::string();
     request.audioFormat = capture_.audio;
-    request.audioSource = AudioSourceSetting();
+    request.audioSource = capture_.audioSource;
     request.codec = capture_.codec;
     // A camera's Motion JPEG is kept as it comes unless another codec was chosen.
     if (!capture_.codecChosen && connection_.Format().pixelFormat == kMotionJpeg)

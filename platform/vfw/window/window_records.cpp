@@ -11,8 +11,8 @@ namespace glimra::vfw {
 
 namespace {
 
-bool AudioHardwarePresent() {
-    if (const char* source = std::getenv("GLIMRA_AUDIO_SOURCE"); source && *source) return true;
+bool AudioHardwarePresent(const std::string& source) {
+    if (!source.empty()) return true;
     std::error_code ec;
     if (std::filesystem::exists("/dev/snd", ec)) return true;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
@@ -48,7 +48,7 @@ CAPSTATUS CaptureWindow::CurrentStatus() const {
     s.fScale = preview_.scale;
     s.ptScroll = preview_.scroll;
     s.fUsingDefaultPalette = frames_.palette.empty();
-    s.fAudioHardware = AudioHardwarePresent();
+    s.fAudioHardware = AudioHardwarePresent(capture_.audioSource);
     s.fCapFileExists = file_.Exists();
     const CaptureCounters& counters = capture_.counters;
     s.dwCurrentVideoFrame = counters.frames;

@@ -1,0 +1,16 @@
+// The frame layouts the driver states as BITMAPINFOHEADERs, both ways. Internal to platform/vfw.
+#pragma once
+
+#include "vfw/drivers/video_feed.h"
+#include "vfw/vfw.h"
+
+#include <optional>
+
+namespace glimra::vfw {
+
+// The header that states `format` (a format of no layout of its own is stated as 24-bit RGB).
+BITMAPINFOHEADER HeaderFor(const VideoFormat& format);
+// The pixel format a header names; nullopt for one the driver does not deliver.
+std::optional<AVPixelFormat> PixelFormatFor(const BITMAPINFOHEADER& header);
+
+} // namespace glimra::vfw
