@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -353,6 +355,27 @@ TEST_F(CaptureFileWindow, CopiesAndPicturesReplaceOnlyRegularFilesKeepingTheirMo
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_GT(st.st_size, 1000);
     }
+}
+
+// A capture on its worker that ends on a full disk: no status reads as ended before its error
+// does, even with no event taken meanwhile.
+TEST_F(CaptureFileWindow, AStatusNeverReadsAsACleanEndBeforeTheDiskFullError) {
+    SmallDisk disk(folder, "640k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    Name(cap, disk.File("full.avi"));
+    Setup(cap, true, 60);
+    ErrorLog::Clear();
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    CAPSTATUS s = Status();
+    while (s.fCapturingNow && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        s = Status();
+    }
+    ASSERT_FALSE(s.fCapturingNow);
+    EXPECT_EQ(s.dwReturn, DWORD(IDS_CAP_NODISKSPACE));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_NODISKSPACE);
 }
 
 } // namespace
