@@ -1,6 +1,7 @@
 // A capture killed at any moment leaves a file that readers trusting its header read whole,
 // within a second; save-as repairs it; SIGTERM finishes it; another process's capture holds it.
 #include "crashsafe/support/helper_process.h"
+#include "crashsafe/support/riff_walk.h"
 
 #include "vfw/files/avi_layout.h"
 #include "vfw/vfw.h"
@@ -9,7 +10,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -192,8 +196,53 @@ TEST_P(UnfinishedFile, IsRepairedBySaveAs) {
 INSTANTIATE_TEST_SUITE_P(Files, UnfinishedFile, ::testing::ValuesIn(kRepairCases),
                          [](const auto& info) { return info.param.name; });
 
+// Cut right after an odd-sized frame whose pad byte was never written, with the sizes never
+// set: the repaired copy is valid RIFF by the letter, the odd frame and its pad byte in it.
+TEST(UnfinishedFile, CutAfterAnOddFrameIsRepairedIntoValidRiff) {
+    Scratch dir;
+    const std::string file = dir.File("odd.avi");
+    {
+        HelperCapture helper(file, "mjpeg", true);
+        ASSERT_TRUE(helper.WaitForHeaderFrames(20)) << helper.Output();
+        ASSERT_TRUE(WIFEXITED(helper.Signal(SIGTERM)));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto layout = vfw::ReadAviLayout(bytes.data(), bytes.size());
+    ASSERT_TRUE(layout);
+    std::int64_t cut = -1, frames = 0;
+    for (std::int64_t at = layout->MoviDataAt(); at + 8 <= std::int64_t(bytes.size());) {
+        const std::uint32_t size = vfw::Le32(&bytes[std::size_t(at)] + 4);
+        if (bytes[std::size_t(at) + 2] != 'd') break;
+        ++frames;
+        if (size % 2 == 1 && frames >= 5) {
+            cut = at + 8 + size;
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    ASSERT_GT(cut, 0) << "no odd-sized frame among the first ones";
+    bytes.resize(std::size_t(cut));
+    for (std::int64_t sizeAt : {std::int64_t(4), layout->moviListAt + 4})
+        std::memset(&bytes[std::size_t(sizeAt)], 0, 4);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const SaveAsResult saved = SaveAs(file, dir.File("repaired.avi"));
+    ASSERT_TRUE(saved.result) << (saved.errors.empty() ? "" : saved.errors[0].second);
+    const RiffWalk walk = WalkAviFile(dir.File("repaired.avi"));
+    EXPECT_EQ(walk.problem, "");
+    EXPECT_EQ(walk.indexedVideo, frames);
+    const ReadBack copy = ReadCaptureFile(dir.File("repaired.avi"));
+    EXPECT_TRUE(copy.hasIndex);
+    EXPECT_EQ(copy.pictures, frames);
+    EXPECT_EQ(copy.undecodable, 0);
+}
+
 // A capture in another process holds its file: a second one is refused with the reason, and the
-// first, ended by SIGTERM, finishes its file with every frame.
+// first, ended by SIGTERM, finishes its file with every frame. A copy or a picture onto it is
+// refused as well.
 TEST(CaptureFileLock, ACaptureInAnotherProcessHoldsTheFileUntilSigtermFinishesIt) {
     Scratch dir;
     const std::string file = dir.File("held.avi");
@@ -220,6 +269,25 @@ TEST(CaptureFileLock, ACaptureInAnotherProcessHoldsTheFileUntilSigtermFinishesIt
     EXPECT_EQ(errors[0].first, IDS_CAP_FILE_OPEN_ERROR);
     EXPECT_NE(errors[0].second.find(file), std::string::npos) << errors[0].second;
     EXPECT_NE(errors[0].second.find("another capture holds"), std::string::npos) << errors[0].second;
+
+    errors.clear();
+    errorsSeen = &errors;
+    const HWND copier = NewCaptureWindow(top);
+    ASSERT_TRUE(SendMessageA(copier, WM_CAP_DRIVER_CONNECT, 0, 0));
+    SendMessageA(copier, WM_CAP_SET_SEQUENCE_SETUP, sizeof setup, reinterpret_cast<LPARAM>(&setup));
+    const std::string own = dir.File("own.avi");
+    SendMessageA(copier, WM_CAP_FILE_SET_CAPTURE_FILE, 0, reinterpret_cast<LPARAM>(own.c_str()));
+    ASSERT_TRUE(SendMessageA(copier, WM_CAP_SEQUENCE, 0, 0)); // a capture of its own to copy
+    for (UINT message : {UINT(WM_CAP_FILE_SAVEAS), UINT(WM_CAP_FILE_SAVEDIB)})
+        EXPECT_FALSE(SendMessageA(copier, message, 0, reinterpret_cast<LPARAM>(file.c_str())));
+    DestroyWindow(top);
+    ProcessPendingMessages();
+    errorsSeen = nullptr;
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& [id, text] : errors) {
+        EXPECT_EQ(id, IDS_CAP_CANTOPEN);
+        EXPECT_NE(text.find(file), std::string::npos) << text;
+    }
 
     const int status = helper.Signal(SIGTERM);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << helper.Output();

@@ -314,9 +314,10 @@ TEST(SaveAs, FailuresLeaveNoPartialCopy) {
     EXPECT_EQ(error.id, IDS_CAP_CANTOPEN);
     EXPECT_FALSE(Exists(dir.File("copy.avi")));
 
-    if (Exists("/dev/full")) {
+    if (Exists("/dev/full")) { // a device is no file to copy into, whatever it would take
         EXPECT_FALSE(SaveCaptureAs(request.path, "/dev/full", error));
-        EXPECT_EQ(error.id, IDS_CAP_NODISKSPACE) << error.text;
+        EXPECT_EQ(error.id, IDS_CAP_CANTOPEN) << error.text;
+        EXPECT_NE(error.text.find("not a regular file"), std::string::npos) << error.text;
         EXPECT_TRUE(Exists("/dev/full"));
     }
     // A file that holds no capture (just set aside) has nothing to copy.

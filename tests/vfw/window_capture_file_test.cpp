@@ -14,10 +14,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +240,142 @@ TEST_F(CaptureFileWindow, TheProgramEndingEndsACaptureInsideItsMessageKeepingThe
     EXPECT_EQ(header.frames, std::int64_t(s.dwCurrentVideoFrame));
     EXPECT_EQ(Probe(folder.File("quit.avi")).video.framesDecoded,
               int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
+}
+
+// A copy or a picture onto a file being recorded, by another window of the program, or onto
+// the window's own capture file, is refused naming the file; the recording keeps its frames.
+TEST_F(CaptureFileWindow, ACopyOrPictureOntoTheRecordingIsRefusedAndTheRecordingKept) {
+    const HWND second = capCreateCaptureWindowA("second", WS_CHILD, 0, 0, 160, 120, top, 0);
+    SendMessageA(second, WM_CAP_SET_CALLBACK_ERROR, 0, reinterpret_cast<LPARAM>(&ErrorLog::Callback));
+    ASSERT_TRUE(SendMessageA(second, WM_CAP_DRIVER_CONNECT, 0, 0));
+    Name(second, folder.File("b.avi"));
+    Setup(second, false, 1);
+    ASSERT_TRUE(SendMessageA(second, WM_CAP_SEQUENCE, 0, 0)); // something of its own to copy
+    const std::string recording = folder.File("a.avi");
+    Name(cap, recording);
+    Setup(cap, true, 0);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ASSERT_TRUE(PumpUntil([&] { return Status().dwCurrentVideoFrame >= 5; }));
+    ErrorLog::Clear();
+    for (UINT message : {UINT(WM_CAP_FILE_SAVEAS), UINT(WM_CAP_FILE_SAVEDIB)})
+        EXPECT_FALSE(SendMessageA(second, message, 0, reinterpret_cast<LPARAM>(recording.c_str())))
+            << message;
+    ASSERT_TRUE(PumpUntil([&] { return Status().dwCurrentVideoFrame >= 10; }));
+    ASSERT_TRUE(Send(WM_CAP_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return !Status().fCapturingNow; }));
+    PumpFor(50);
+    ASSERT_EQ(ErrorLog::All().size(), 2u);
+    for (const ReportedError& e : ErrorLog::All()) {
+        EXPECT_EQ(e.hwnd, second);
+        EXPECT_EQ(e.id, IDS_CAP_CANTOPEN);
+        EXPECT_NE(e.text.find(recording), std::string::npos) << e.text;
+    }
+    const CAPSTATUS s = Status();
+    const AviInfo info = Probe(recording);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.video.framesDecoded, int(s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped));
+    EXPECT_TRUE(HeaderOf(recording).finished);
+
+    // Its own capture file, not being recorded now, is no place for its copy or picture either.
+    const std::string finished = Bytes(recording);
+    ErrorLog::Clear();
+    EXPECT_FALSE(Send(WM_CAP_FILE_SAVEAS, 0, recording.c_str()));
+    EXPECT_FALSE(Send(WM_CAP_FILE_SAVEDIB, 0, recording.c_str()));
+    EXPECT_EQ(ErrorLog::All().size(), 2u);
+    EXPECT_EQ(Bytes(recording), finished);
+}
+
+// A copy that does not fit leaves the file it was to replace as it was, and nothing beside it.
+TEST_F(CaptureFileWindow, ACopyThatDoesNotFitKeepsTheFileItWasToReplace) {
+    SmallDisk disk(folder, "2m");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string old = disk.File("old.avi");
+    {
+        std::ofstream out(old, std::ios::binary);
+        out << std::string(870 * 1024, 'o');
+    }
+    Name(cap, folder.File("big.avi"));
+    Setup(cap, false, 2);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ErrorLog::Clear();
+    EXPECT_FALSE(Send(WM_CAP_FILE_SAVEAS, 0, old.c_str()));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_NODISKSPACE) << ErrorLog::All()[0].text;
+    EXPECT_EQ(Bytes(old), std::string(870 * 1024, 'o'));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.File("")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"old.avi"});
+}
+
+// What stands under the name decides: nodes that are no regular file are refused before
+// anything is written and stay as they were; a link leads to the file replaced, whose mode stays.
+TEST_F(CaptureFileWindow, CopiesAndPicturesReplaceOnlyRegularFilesKeepingTheirMode) {
+    Name(cap, folder.File("cap.avi"));
+    Setup(cap, false, 1);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const std::string fifo = folder.File("fifo"), socket = folder.File("socket"),
+                      dir = folder.File("dir");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Node {
+        std::string path;
+        mode_t type;
+    };
+    const Node nodes[] = {{"/dev/null", S_IFCHR}, {fifo, S_IFIFO}, {socket, S_IFSOCK}, {dir, S_IFDIR}};
+    for (UINT message : {UINT(WM_CAP_FILE_SAVEAS), UINT(WM_CAP_FILE_SAVEDIB)})
+        for (const Node& node : nodes) {
+            SCOPED_TRACE(node.path);
+            ErrorLog::Clear();
+            EXPECT_FALSE(Send(message, 0, node.path.c_str()));
+            ASSERT_EQ(ErrorLog::All().size(), 1u);
+            EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_CANTOPEN);
+            EXPECT_NE(ErrorLog::All()[0].text.find("not a regular file"), std::string::npos)
+                << ErrorLog::All()[0].text;
+            struct stat st {};
+            ASSERT_EQ(::stat(node.path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, node.type);
+        }
+    for (UINT message : {UINT(WM_CAP_FILE_SAVEAS), UINT(WM_CAP_FILE_SAVEDIB)}) {
+        const std::string target = folder.File("target" + std::to_string(message)),
+                          link = folder.File("link" + std::to_string(message));
+        std::ofstream(target) << "older";
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        EXPECT_TRUE(Send(message, 0, link.c_str()));
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_GT(st.st_size, 1000);
+    }
+}
+
+// A capture on its worker that ends on a full disk: no status reads as ended before its error
+// does, even with no event taken meanwhile.
+TEST_F(CaptureFileWindow, AStatusNeverReadsAsACleanEndBeforeTheDiskFullError) {
+    SmallDisk disk(folder, "640k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    Name(cap, disk.File("full.avi"));
+    Setup(cap, true, 60);
+    ErrorLog::Clear();
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    CAPSTATUS s = Status();
+    while (s.fCapturingNow && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        s = Status();
+    }
+    ASSERT_FALSE(s.fCapturingNow);
+    EXPECT_EQ(s.dwReturn, DWORD(IDS_CAP_NODISKSPACE));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_NODISKSPACE);
 }
 
 } // namespace

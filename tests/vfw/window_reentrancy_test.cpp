@@ -260,4 +260,34 @@ TEST_F(CaptureOver, OnceTheStatusSaysSoTheWindowTakesCommands) {
     unsetenv("GLIMRA_DRIVE_C");
 }
 
+LRESULT DisconnectAtStart(HWND hwnd, int id, const char*) {
+    if (id == IDS_CAP_STAT_CAP_INIT) SendMessageA(hwnd, WM_CAP_DRIVER_DISCONNECT, 0, 0);
+    return TRUE;
+}
+
+// Its driver gone as it starts, a capture of nothing fails with the driver's error, in its
+// message or on the worker.
+TEST_F(CaptureOver, ADisconnectAsItStartsFailsTheCaptureWithTheDriversError) {
+    TempFolder folder;
+    for (bool yield : {false, true}) {
+        SCOPED_TRACE(yield ? "on the worker" : "in its message");
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+        ASSERT_TRUE(Send(WM_CAP_FILE_SET_CAPTURE_FILE, 0, folder.File("gone.avi").c_str()));
+        CAPTUREPARMS p;
+        ASSERT_TRUE(Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p));
+        p.fYield = yield;
+        p.fLimitEnabled = TRUE;
+        p.wTimeLimit = 2;
+        ASSERT_TRUE(Send(WM_CAP_SET_SEQUENCE_SETUP, sizeof p, &p));
+        ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, LPARAM(&DisconnectAtStart)));
+        ErrorLog::Clear();
+        EXPECT_FALSE(Send(WM_CAP_SEQUENCE));
+        ASSERT_EQ(ErrorLog::All().size(), 1u);
+        EXPECT_TRUE(ErrorLog::All()[0].id == IDS_CAP_DRIVER_ERROR ||
+                    ErrorLog::All()[0].id == IDS_CAP_NO_FRAME_CAP_ERROR)
+            << ErrorLog::All()[0].id << " " << ErrorLog::All()[0].text;
+        ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, LPARAM(0)));
+    }
+}
+
 } // namespace

@@ -5,7 +5,7 @@
 
 namespace glimra::vfw::engine {
 
-bool AviHeaderPatch::Apply(int fd, std::int64_t end, const std::vector<std::int64_t>& lengths) {
+bool AviHeaderPatch::Apply(int fd, std::int64_t end, const std::vector<std::int64_t>& lengths) const {
     // The counts first, the sizes last: a reader never finds a size that takes in less than
     // the counts claim.
     std::int64_t videoLength = 0;

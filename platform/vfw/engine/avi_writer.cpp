@@ -20,6 +20,18 @@ extern "C" {
 
 namespace glimra::vfw::engine {
 
+namespace {
+
+// A new file's name lasts only once its folder is synced.
+bool SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() < 0 || ::fsync(folder.get()) == 0 || errno == EINVAL;
+}
+
+} // namespace
+
 CaptureError FileOpenError(int id, const std::string& path, int err) {
     return {id, "Cannot create the capture file \"" + path + "\": " + std::strerror(err)};
 }
@@ -83,6 +95,12 @@ int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
     if (gather && buf == gather->standIn && std::size_t(size) == gather->size) {
         if (int err = self->WriteOut(gather->rows.data(), gather->rows.size()); err < 0) return err;
         return self->Advance(gather->size);
+    }
+    if (self->deferHeader_ && self->pos_ + size <= self->patch_->Layout().MoviDataAt()) {
+        if (int err = self->FlushHeld(); err < 0) return err;
+        self->deferred_.push_back({self->pos_, {buf, buf + size}});
+        ::lseek(self->file_.get(), off_t(self->pos_ + size), SEEK_SET);
+        return self->Advance(std::size_t(size));
     }
     // The muxer writes a chunk's tag and size apiece just before its data: small writes are
     // held back and go out with the next large one, in one system call.
@@ -195,8 +213,12 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const Vide
         return nullptr;
     }
     w->patch_ = std::make_unique<AviHeaderPatch>(std::move(*layout));
+    w->keeper_ = std::make_unique<HeaderKeeper>(w->file_.get(), *w->patch_, w->headerMutex_);
     w->OpenReserve();
-    if (!w->GrowReserve() || !w->KeepReadable(true)) {
+    w->patched_ = std::chrono::steady_clock::now();
+    if (!w->GrowReserve() || !w->keeper_->SyncAndPatch(w->Claim()) ||
+        (created && !SyncFolderOf(path))) {
+        if (!w->lastErrno_) w->lastErrno_ = errno;
         error = w->WriteError();
         w->CloseFile();
         if (created) ::unlink(path.c_str());
@@ -215,6 +237,7 @@ AviWriter::~AviWriter() {
 }
 
 void AviWriter::CloseFile() {
+    keeper_.reset(); // before the file it patches goes
     if (io_) {
         av_freep(&io_->buffer);
         avio_context_free(&io_);
@@ -253,32 +276,50 @@ bool AviWriter::GrowReserve() {
     return true;
 }
 
-bool AviWriter::KeepReadable(bool now) {
+HeaderClaim AviWriter::Claim() const {
+    HeaderClaim claim{pos_, {}};
+    for (const AviStreamLayout& stream : patch_->Layout().streams) {
+        const std::int64_t bytes = audio_ ? audioSamples_ * audio_->BlockAlign() : 0;
+        claim.lengths.push_back(stream.video ? videoSlots_
+                                             : stream.sampleSize ? bytes / stream.sampleSize : 0);
+    }
+    return claim;
+}
+
+bool AviWriter::KeepReadable() {
+    if (int err = keeper_->Failure()) {
+        lastErrno_ = err;
+        return false;
+    }
     const auto at = std::chrono::steady_clock::now();
     // Half a second by the clock or by the file's own timeline, whichever comes first: a
     // capture held up and catching up must not run ahead of its header either.
     const double slotSeconds = av_q2d(encoder_->TimeBase());
     const bool dueBySlots =
         slotSeconds > 0 && double(videoSlots_ - patchedSlots_) * slotSeconds >= 0.5;
-    if (!now && !dueBySlots && at - patched_ < std::chrono::milliseconds(500)) return true;
+    if (!dueBySlots && at - patched_ < std::chrono::milliseconds(500)) return true;
     patched_ = at;
     patchedSlots_ = videoSlots_;
     avio_flush(io_);
     if (FlushHeld() < 0 || io_->error < 0) return false;
-    // Writing the frames back is started before the header that counts them; waiting for it
-    // here would hold up the capture.
-    ::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    std::vector<std::int64_t> lengths;
-    for (const AviStreamLayout& stream : patch_->Layout().streams) {
-        const std::int64_t bytes = audio_ ? audioSamples_ * audio_->BlockAlign() : 0;
-        lengths.push_back(stream.video ? videoSlots_
-                                       : stream.sampleSize ? bytes / stream.sampleSize : 0);
+    keeper_->Post(Claim());
+    return GrowReserve();
+}
+
+bool AviWriter::SyncForFinish() {
+    if (keeper_) {
+        keeper_->Stop();
+        if (int err = keeper_->Failure()) {
+            lastErrno_ = err;
+            return false;
+        }
     }
-    if (!patch_->Apply(file_.get(), pos_, lengths)) {
+    // What the trailer's header and index count is on the disk before they count it.
+    if (::fdatasync(file_.get()) != 0 && errno != EINVAL) {
         lastErrno_ = errno;
         return false;
     }
-    return GrowReserve();
+    return true;
 }
 
 bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const RowGather* gather) {
@@ -287,7 +328,11 @@ bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const Ro
     av_packet_rescale_ts(pkt, from, format_->streams[stream]->time_base);
     const std::int64_t dts = pkt->dts;
     gather_ = gather;
-    int err = av_write_frame(format_.get(), pkt);
+    int err;
+    {
+        const std::lock_guard<std::mutex> lock(headerMutex_);
+        err = av_write_frame(format_.get(), pkt);
+    }
     gather_ = nullptr;
     if (err < 0 || io_->error < 0) {
         failed_ = true;
@@ -364,9 +409,19 @@ bool AviWriter::Finish(CaptureError& error) {
         ok = false;
     }
     reserve_ = UniqueFd(-1); // the index goes into the room held for it
+    avio_flush(io_);
+    if (FlushHeld() < 0 || !SyncForFinish()) {
+        failed_ = true;
+        error = WriteError();
+        FinishAfterFailure(error);
+        return false;
+    }
+    deferHeader_ = true;
     int err = av_write_trailer(format_.get());
     avio_flush(io_);
+    deferHeader_ = false;
     if (int held = FlushHeld(); held < 0 && err >= 0) err = held;
+    if (err >= 0 && io_->error >= 0 && !WriteDeferredHeader()) err = AVERROR(lastErrno_);
     if ((err < 0 || io_->error < 0) && ok) {
         error = lastErrno_
                     ? WriteError()
@@ -380,6 +435,11 @@ bool AviWriter::Finish(CaptureError& error) {
         error = WriteError();
         ok = false;
     }
+    if (::fsync(file_.get()) != 0 && errno != EINVAL && ok) {
+        lastErrno_ = errno;
+        error = WriteError();
+        ok = false;
+    }
     if (::close(file_.Release()) != 0 && ok) {
         lastErrno_ = errno;
         error = WriteError();
@@ -388,10 +448,37 @@ bool AviWriter::Finish(CaptureError& error) {
     return ok;
 }
 
+bool AviWriter::WriteDeferredHeader() {
+    // The index and the frames are on the disk before the header counts them.
+    if (::fdatasync(file_.get()) != 0 && errno != EINVAL) {
+        lastErrno_ = errno;
+        return false;
+    }
+    auto put = [&](const HeaderWrite& w) {
+        if (::pwrite(file_.get(), w.bytes.data(), w.bytes.size(), off_t(w.at)) == ssize_t(w.bytes.size()))
+            return true;
+        lastErrno_ = errno ? errno : EIO;
+        return false;
+    };
+    for (const HeaderWrite& w : deferred_)
+        if (w.at != 4 && !put(w)) return false;
+    if (::fdatasync(file_.get()) != 0 && errno != EINVAL) {
+        lastErrno_ = errno;
+        return false;
+    }
+    for (const HeaderWrite& w : deferred_)
+        if (w.at == 4 && !put(w)) return false;
+    deferred_.clear();
+    return true;
+}
+
 bool AviWriter::FinishAfterFailure(CaptureError& error) {
     reserve_ = UniqueFd(-1);
+    SyncForFinish(); // the failure that brought it here was reported
     FinishedCounts counts;
-    const std::string why = FinishCaptureFile(file_.get(), written_, counts);
+    std::string why = FinishCaptureFile(file_.get(), written_, counts);
+    if (why.empty() && ::fsync(file_.get()) != 0 && errno != EINVAL)
+        why = std::string("saving it: ") + std::strerror(errno);
     videoSlots_ = std::min(videoSlots_, counts.videoChunks);
     const int closed = ::close(file_.Release());
     if (!why.empty()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vfw/engine/avi_header_patch.h"
+#include "vfw/engine/header_keeper.h"
 #include "vfw/engine/capture_engine.h"
 #include "vfw/engine/ffmpeg_handles.h"
 #include "vfw/engine/engine_video_encoder.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/uio.h>
@@ -73,8 +75,14 @@ class AviWriter {
     int Advance(std::size_t bytes);
     CaptureError WriteError() const;
     void CloseFile();
-    // Sets the header to what the file holds, every half second or `now`; false when it fails.
-    bool KeepReadable(bool now = false);
+    // Has the header set to what the file holds, every half second; false when that failed.
+    bool KeepReadable();
+    HeaderClaim Claim() const;
+    // Ends the header's thread and syncs what is in the file; false with lastErrno_ set.
+    bool SyncForFinish();
+    // Writes the header fields the trailer set, once what they count is synced: the RIFF size
+    // that makes the file read as finished last of all. False with lastErrno_ set.
+    bool WriteDeferredHeader();
     void OpenReserve();
     // Keeps room aside for the index of every chunk so far and more; false when the disk is full.
     bool GrowReserve();
@@ -84,6 +92,8 @@ class AviWriter {
     std::string path_;
     UniqueFd file_{-1};
     std::unique_ptr<AviHeaderPatch> patch_;
+    std::mutex headerMutex_; // the muxer's writes against the header's patches
+    std::unique_ptr<HeaderKeeper> keeper_;
     std::chrono::steady_clock::time_point patched_;
     std::int64_t patchedSlots_ = 0; // the video slots the header counts
     UniqueFd reserve_{-1};          // an unnamed file beside the capture, holding its index's room
@@ -97,6 +107,12 @@ class AviWriter {
     std::vector<iovec> parts_;       // what WriteOut writes, kept from call to call
     int lastErrno_ = 0;
     const RowGather* gather_ = nullptr; // the packet being written, when it is gathered
+    struct HeaderWrite {
+        std::int64_t at;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool deferHeader_ = false;           // the trailer is being written
+    std::vector<HeaderWrite> deferred_;  // its writes into the header
     std::unique_ptr<VideoEncoder> encoder_;
     PacketTap tap_;
     OutputPtr format_;

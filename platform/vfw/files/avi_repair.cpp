@@ -2,16 +2,13 @@
 
 #include "vfw/files/avi_layout.h"
 #include "vfw/files/file_copy.h"
-#include "vfw/files/unique_fd.h"
 #include "vfw/vfw.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,7 +49,7 @@ struct IndexEntry {
 };
 
 struct Scan {
-    std::int64_t end = 0; // after the last whole chunk
+    std::int64_t end = 0; // after the last whole chunk and its pad byte, written or not
     std::vector<IndexEntry> entries;
     FinishedCounts counts;
     std::vector<std::int64_t> chunks, bytes; // per stream
@@ -97,7 +94,7 @@ Scan ScanMovi(int fd, const AviLayout& layout, std::int64_t size) {
             break; // not a chunk: zeros of space set aside, or the end of what was written
         }
         at = next;
-        scan.end = std::min(next, size);
+        scan.end = next;
     }
     return scan;
 }
@@ -125,7 +122,8 @@ std::string FinishCaptureFile(int fd, std::int64_t end, FinishedCounts& counts) 
         put(16 + 16 * i, e.offset);
         put(20 + 16 * i, e.size);
     }
-    // Only what follows the last whole chunk goes; the index then takes its place.
+    // Only what follows the last whole chunk goes (a pad byte never written comes back as the
+    // zero it is); the index then takes its place.
     if (::ftruncate(fd, off_t(scan.end)) != 0) return Reason("cutting off its unfinished end");
     for (std::size_t done = 0; done < index.size();) {
         const ssize_t n =
@@ -168,54 +166,24 @@ bool CaptureFileFinished(int fd, std::int64_t size) {
     return false;
 }
 
-std::string RepairCaptureFile(const std::string& from, const std::string& to, int* errorId) {
-    auto fail = [&](int id, std::string text) {
-        if (errorId) *errorId = id;
-        return text;
-    };
-    if (to.empty()) return fail(IDS_CAP_CANTOPEN, "No file name to save the captured data to");
-    UniqueFd src(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat in {};
-    if (src.get() < 0 || ::fstat(src.get(), &in) != 0)
-        return fail(IDS_CAP_CANTOPEN,
-                    "Cannot open the capture file \"" + from + "\": " + std::strerror(errno));
-    const auto layout = S_ISREG(in.st_mode) ? ReadLayout(src.get(), in.st_size) : std::nullopt;
-    if (!layout)
-        return fail(IDS_CAP_CANTOPEN,
-                    "The capture file \"" + from + "\" holds no captured AVI data");
-    const Scan scan = ScanMovi(src.get(), *layout, in.st_size);
-
-    struct stat out {};
-    const bool existed = ::stat(to.c_str(), &out) == 0;
-    if (existed && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
-        return fail(IDS_CAP_CANTOPEN, "The repaired copy of \"" + from +
-                                          "\" cannot be written over the file itself");
-    UniqueFd dst(::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (dst.get() < 0)
-        return fail(IDS_CAP_CANTOPEN, "Cannot create \"" + to + "\": " + std::strerror(errno));
-    struct stat made {};
-    ::fstat(dst.get(), &made);
-    if (!S_ISREG(made.st_mode))
-        return fail(IDS_CAP_CANTOPEN, "Cannot write the repaired copy to \"" + to +
-                                          "\": it is not a regular file");
+std::string WriteRepairedCopy(int from, std::int64_t size, int to, int& errorId) {
+    errorId = IDS_CAP_CANTOPEN;
+    const auto layout = ReadLayout(from, size);
+    if (!layout) return "it holds no captured AVI data";
+    const std::int64_t whole = std::min(ScanMovi(from, *layout, size).end, size);
     int err = 0;
     std::string why;
     FinishedCounts counts;
-    if (!CopyBytes(src.get(), dst.get(), scan.end, err)) {
+    if (!CopyBytes(from, to, whole, err)) {
         errno = err;
         why = Reason("copying its chunks");
     } else {
-        why = FinishCaptureFile(dst.get(), scan.end, counts);
+        why = FinishCaptureFile(to, whole, counts);
     }
-    if (why.empty() && ::fsync(dst.get()) != 0 && errno != EINVAL) why = Reason("saving it");
-    if (why.empty() && ::close(dst.Release()) != 0) why = Reason("closing it");
     if (why.empty()) return {};
-    err = errno;
-    dst = UniqueFd(-1);
-    ::unlink(to.c_str());
-    return fail(err == ENOSPC || err == EDQUOT || err == EFBIG ? IDS_CAP_NODISKSPACE
-                                                                 : IDS_CAP_WRITEERROR,
-                "Cannot write the repaired copy \"" + to + "\" of \"" + from + "\": " + why);
+    errorId = errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? IDS_CAP_NODISKSPACE
+                                                                   : IDS_CAP_WRITEERROR;
+    return why;
 }
 
 } // namespace glimra::vfw

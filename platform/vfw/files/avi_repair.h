@@ -7,11 +7,11 @@
 
 namespace glimra::vfw {
 
-// Writes to `to` a finished copy of the capture file `from`: every whole chunk of its first
-// movi list, an index of them and the header's counts. Empty on success, else what went wrong
-// (`errorId`, when given, then takes the error's id); no partial copy is left behind.
-std::string RepairCaptureFile(const std::string& from, const std::string& to,
-                              int* errorId = nullptr);
+// Writes to the empty file open on `to` a finished copy of the capture file open on `from`,
+// `size` bytes long: every whole chunk of its first movi list (with the pad byte of an odd one
+// that was never written), an index of them and the header's counts. Empty on success, else
+// what went wrong, `errorId` then taking the error's id.
+std::string WriteRepairedCopy(int from, std::int64_t size, int to, int& errorId);
 
 struct FinishedCounts {
     std::int64_t videoChunks = 0; // one per frame slot, empty ones included
@@ -19,8 +19,8 @@ struct FinishedCounts {
 };
 
 // Finishes in place the capture file open for reading and writing on `fd`, whose bytes end at
-// `end`: what follows the last whole chunk goes, the index follows the chunks and the header
-// takes their sizes and counts. Empty on success, else what went wrong (errno kept).
+// `end`: what follows the last whole chunk (and its pad byte) goes, the index follows the chunks
+// and the header takes their sizes and counts. Empty on success, else what went wrong (errno kept).
 std::string FinishCaptureFile(int fd, std::int64_t end, FinishedCounts& counts);
 
 // Whether the file open on `fd` is a finished AVI: its first RIFF part complete, with an index.

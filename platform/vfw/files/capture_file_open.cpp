@@ -1,5 +1,7 @@
 #include "vfw/files/capture_file_open.h"
 
+#include "vfw/files/name_hold.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +25,15 @@ const char* KindOf(mode_t mode) {
 UniqueFd OpenCaptureFile(const std::string& path, const CaptureFileOpen& how,
                          CaptureError& error, bool* created) {
     const std::string named = std::string(how.what) + " \"" + path + "\"";
+    // The name is held until the file is locked: a copy or picture written in its place
+    // meanwhile would leave the capture writing a file no name leads to.
+    NameHold hold;
+    const auto resolved = ResolveName(path);
+    if (resolved && !hold.Take(*resolved) && errno == EAGAIN) {
+        error = {how.errorId, "Cannot capture to " + named +
+                                  ": a copy or picture is being written to it"};
+        return UniqueFd(-1);
+    }
     struct stat before {};
     const bool existed = ::lstat(path.c_str(), &before) == 0;
     if (existed && (S_ISFIFO(before.st_mode) || S_ISSOCK(before.st_mode))) {

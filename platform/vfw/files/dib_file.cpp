@@ -1,11 +1,10 @@
 #include "vfw/files/dib_file.h"
 
+#include "vfw/files/replacing_file.h"
 #include "vfw/vfw.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,7 +20,10 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -30,7 +32,8 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-bool WriteDibFile(const std::string& path, const BgrImage& image, DibError& error) {
+bool WriteDibFile(const std::string& path, const BgrImage& image, const std::string& guarded,
+                  DibError& error) {
     constexpr std::size_t kFileHeader = 14;
     const std::size_t imageBytes = static_cast<std::size_t>(image.stride) * image.height;
     std::vector<std::uint8_t> file(kFileHeader + sizeof(BITMAPINFOHEADER) + imageBytes);
@@ -54,27 +57,14 @@ bool WriteDibFile(const std::string& path, const BgrImage& image, DibError& erro
                     image.pixels.data() + static_cast<std::size_t>(y) * image.stride,
                     static_cast<std::size_t>(image.stride));
 
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary =
-        path + ".part" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = {true, std::strerror(errno)};
+    std::string why;
+    const auto out = ReplacingFile::Begin(path, guarded, why);
+    if (!out) {
+        error = {true, why};
         return false;
     }
-    bool ok = WriteAll(fd, file.data(), file.size());
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        error = {false, std::strerror(saved ? saved : EIO)};
+    if (!WriteAll(out->Fd(), file.data(), file.size()) || !out->Commit()) {
+        error = {false, std::strerror(errno ? errno : EIO)};
         return false;
     }
     return true;

@@ -8,12 +8,13 @@
 namespace glimra::vfw {
 
 struct DibError {
-    bool opening = false; // the file could not be created (else: writing it failed)
-    std::string reason;   // what the system said
+    bool opening = false; // the file could not be created or was refused (else: writing failed)
+    std::string reason;   // why
 };
 
-// Writes BITMAPFILEHEADER, BITMAPINFOHEADER and 24-bit bottom-up rows to `path`. The file is
-// written under a temporary name and renamed when complete, so no half-written file remains.
-bool WriteDibFile(const std::string& path, const BgrImage& image, DibError& error);
+// Writes BITMAPFILEHEADER, BITMAPINFOHEADER and 24-bit bottom-up rows in place of `path`, as a
+// ReplacingFile does: a failure leaves what was there. `guarded` (the capture file) is refused.
+bool WriteDibFile(const std::string& path, const BgrImage& image, const std::string& guarded,
+                  DibError& error);
 
 } // namespace glimra::vfw

@@ -3,6 +3,7 @@
 #include "vfw/files/avi_repair.h"
 #include "vfw/files/capture_file_open.h"
 #include "vfw/files/file_copy.h"
+#include "vfw/files/replacing_file.h"
 #include "vfw/files/unique_fd.h"
 
 #include <cerrno>
@@ -71,44 +72,40 @@ bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError&
     }
     struct stat in {};
     ::fstat(src.get(), &in);
-    if (S_ISREG(in.st_mode) && !CaptureFileFinished(src.get(), in.st_size)) {
-        // Killed before it was finished, or left so by an older version: a repaired copy.
-        int id = IDS_CAP_CANTOPEN;
-        const std::string why = RepairCaptureFile(from, to, &id);
-        if (why.empty()) return true;
-        error = {id, why};
-        return false;
-    }
-    const std::int64_t extent = S_ISREG(in.st_mode) ? AviExtent(src.get(), in.st_size) : -1;
-    if (extent < 0) {
+    // Killed before it was finished, or left so by an older version: a repaired copy.
+    const bool finished = S_ISREG(in.st_mode) && CaptureFileFinished(src.get(), in.st_size);
+    const std::int64_t extent = finished ? AviExtent(src.get(), in.st_size) : -1;
+    if (!S_ISREG(in.st_mode) || (finished && extent < 0)) {
         error = {IDS_CAP_CANTOPEN,
                  "The capture file \"" + from + "\" holds no complete captured AVI data"};
         return false;
     }
-    struct stat out {};
-    if (::stat(to.c_str(), &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
-        return true; // already there
-    UniqueFd dst(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (dst.get() < 0) {
-        error = {IDS_CAP_CANTOPEN, "Cannot create \"" + to + "\": " + std::strerror(errno)};
+    std::string why;
+    const auto out = ReplacingFile::Begin(to, from, why);
+    if (!out) {
+        error = {IDS_CAP_CANTOPEN, "Cannot write the copy \"" + to + "\" of the capture file: " + why};
         return false;
     }
-    struct stat made {};
-    ::fstat(dst.get(), &made);
+    if (!finished) {
+        int id = IDS_CAP_CANTOPEN;
+        why = WriteRepairedCopy(src.get(), in.st_size, out->Fd(), id);
+        if (why.empty() && !out->Commit()) {
+            id = IDS_CAP_WRITEERROR;
+            why = std::string("saving it: ") + std::strerror(errno);
+        }
+        if (why.empty()) return true;
+        error = {id, id == IDS_CAP_CANTOPEN
+                         ? "The capture file \"" + from + "\" " + why
+                         : "Cannot write the repaired copy \"" + to + "\" of \"" + from + "\": " + why};
+        return false;
+    }
     int err = 0;
-    bool ok = CopyBytes(src.get(), dst.get(), extent, err);
-    if (ok && ::fsync(dst.get()) != 0 && errno != EINVAL) {
+    bool ok = CopyBytes(src.get(), out->Fd(), extent, err);
+    if (ok && !out->Commit()) {
         err = errno;
         ok = false;
     }
-    if (::close(dst.Release()) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        if (S_ISREG(made.st_mode)) ::unlink(to.c_str()); // no partial copy stays behind
-        error = WriteFailure(to, err);
-    }
+    if (!ok) error = WriteFailure(to, err);
     return ok;
 }
 

@@ -78,7 +78,13 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     lifecycle_.Apply(WindowEvent::StartHere);
     ReportStatus(IDS_CAP_STAT_CAP_INIT, "Capture start");
     if (lifecycle_.CaptureMustEnd()) {
+        const bool driverGone = lifecycle_.State() == WindowState::Stopping;
         FinishCaptureHere();
+        if (driverGone && !lifecycle_.Destroyed()) {
+            ReportError(IDS_CAP_DRIVER_ERROR,
+                        "The capture ended as it started: its driver was disconnected.");
+            return FALSE;
+        }
         return capture_.failed ? FALSE : TRUE;
     }
     if (setup.fYield) {

@@ -55,7 +55,7 @@ LRESULT CaptureWindow::SaveDib(LPARAM name) {
         return FALSE;
     }
     DibError error;
-    if (!WriteDibFile(MapFileName(*target), image, error)) {
+    if (!WriteDibFile(MapFileName(*target), image, file_.Path(), error)) {
         if (error.opening)
             ReportError(IDS_CAP_CANTOPEN,
                         "Cannot create the DIB file " + described + ": " + error.reason + ".");

@@ -67,6 +67,10 @@ CAPSTATUS CaptureWindow::CurrentStatus() const {
 
 LRESULT CaptureWindow::GetStatus(WPARAM size, LPARAM buffer) {
     if (!connection_.Connected() || !buffer || size < sizeof(CAPSTATUS)) return FALSE;
+    // A capture its worker ended is finished here, its errors told, so that no status reads
+    // as ended before its errors do.
+    Capturing();
+    if (!connection_.Connected() || lifecycle_.Destroyed()) return FALSE;
     const CAPSTATUS status = CurrentStatus();
     CopyOut(&status, sizeof status, reinterpret_cast<void*>(buffer), size);
     return TRUE;
