@@ -6,11 +6,12 @@ include(CMakePackageConfigHelpers)
 
 set(GLIMRA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Glimra)
 
-install(TARGETS glimra_control glimra_vfw glimra_vcl glimra_win
+install(TARGETS glimra_control glimra_widgets glimra_vfw glimra_vcl glimra_win
   EXPORT GlimraTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY
     ${PROJECT_SOURCE_DIR}/control/include/
+    ${PROJECT_SOURCE_DIR}/widgets/include/
     ${PROJECT_SOURCE_DIR}/platform/win/include/
     ${PROJECT_SOURCE_DIR}/platform/vcl/include/
     ${PROJECT_SOURCE_DIR}/platform/vfw/include/

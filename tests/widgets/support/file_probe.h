@@ -1,0 +1,16 @@
+// A capture file as the ffprobe command reads it. Internal to the widget tests.
+#pragma once
+
+#include <string>
+
+namespace glimra::widgets_testing {
+
+struct ProbedVideo {
+    bool opened = false;
+    std::string codec;
+    int chunks = 0; // video packets, empty ones (dropped slots) included
+    int width = 0, height = 0;
+};
+ProbedVideo ProbeVideo(const std::string& path);
+
+} // namespace glimra::widgets_testing
