@@ -153,6 +153,7 @@ TEST_F(CaptureWidgets, TwoCamerasCaptureAtOnceEachWithItsOwnSignalsAndFile) {
         EXPECT_EQ(probed.codec, codec);
         EXPECT_EQ(probed.width, 320);
         EXPECT_NEAR(probed.chunks, int(end.frames), 1) << "a chunk per frame slot";
+        EXPECT_NEAR(probed.pictures, int(end.frames - end.dropped), 1) << "empty ones dropped";
         EXPECT_TRUE(heard->errors.empty()) << heard->errors.front().second.toStdString();
     }
     EXPECT_GT(heard1.ended[0].frames, heard0.ended[0].frames) << "each counted its own capture";

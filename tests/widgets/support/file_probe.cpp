@@ -8,7 +8,7 @@ namespace glimra::widgets_testing {
 ProbedVideo ProbeVideo(const std::string& path) {
     const std::string command =
         "ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-        "stream=codec_name,width,height,nb_read_packets -of default=noprint_wrappers=1 '" +
+        "stream=codec_name,width,height,nb_frames,nb_read_packets -of default=noprint_wrappers=1 '" +
         path + "' 2>/dev/null";
     ProbedVideo video;
     FILE* pipe = popen(command.c_str(), "r");
@@ -25,7 +25,8 @@ ProbedVideo ProbeVideo(const std::string& path) {
         if (key == "codec_name") video.codec = value;
         if (key == "width") video.width = std::atoi(value.c_str());
         if (key == "height") video.height = std::atoi(value.c_str());
-        if (key == "nb_read_packets") video.chunks = std::atoi(value.c_str());
+        if (key == "nb_frames") video.chunks = std::atoi(value.c_str());
+        if (key == "nb_read_packets") video.pictures = std::atoi(value.c_str());
     }
     return video;
 }
