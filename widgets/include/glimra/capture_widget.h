@@ -180,7 +180,8 @@ class CaptureWidget : public QWidget {
     void errorOccurred(int id, const QString& text);
     /// The source failed (a camera unplugged); errorOccurred tells it too.
     void sourceLost(const QString& reason);
-    /// The lost source delivers again.
+    /// The lost source delivers again. Not emitted yet: a camera that comes back is not
+    /// reopened by itself so far (set the source again to reopen it).
     void sourceReturned();
 
   protected:
