@@ -86,7 +86,7 @@ void CaptureEvents::Detached() {
     UnrouteAll(Captures(), this);
     UnrouteAll(Senders(), this);
     if (timerSet_) KillTimer(owner_.Handle(), ProgressTimerId);
-    capWnd_ = captureWnd_ = 0;
+    capWnd_ = captureWnd_ = sendingWnd_ = 0;
     reportsErrors_ = quietRegistered_ = statusRegistered_ = false;
     sequence_.reset();
     sending_ = running_ = failed_ = timerSet_ = refusedSend_ = false;
@@ -140,6 +140,7 @@ void CaptureEvents::Report(int id, const char* text) {
 }
 
 void CaptureEvents::SequenceStarting(HWND capWnd, Sequence sequence) {
+    sendingWnd_ = capWnd;
     Route(Senders(), capWnd, this);
     if (running_) { // the window refuses a second capture; the running one stays ours
         refusedSend_ = true;
@@ -154,7 +155,8 @@ void CaptureEvents::SequenceStarting(HWND capWnd, Sequence sequence) {
 }
 
 void CaptureEvents::SequenceSent() {
-    Unroute(Senders(), captureWnd_, this);
+    Unroute(Senders(), sendingWnd_, this);
+    sendingWnd_ = 0;
     if (refusedSend_) {
         refusedSend_ = false;
         return;

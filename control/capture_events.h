@@ -75,6 +75,7 @@ class CaptureEvents {
     TCaptureEndedEvent onEnded_;
     HWND capWnd_ = 0;
     HWND captureWnd_ = 0; // the window the capture this control reports runs in
+    HWND sendingWnd_ = 0; // the window a sequence capture's message is being sent to
     bool reportsErrors_ = false, quietRegistered_ = false, statusRegistered_ = false;
     // The sequence whose message is being sent or whose capture runs.
     std::optional<Sequence> sequence_;

@@ -28,25 +28,26 @@ CaptureWindowHandle::CaptureWindowHandle(CaptureWidget& widget) : widget_(widget
     picture_ = CaptureWindowWidget(hwnd_);
     if (picture_) picture_->setParent(&widget);
     ShowWindow(hwnd_, SW_SHOW);
-    Send(WM_CAP_SET_USER_DATA, 0, reinterpret_cast<LPARAM>(&widget_));
+    Send(WM_CAP_SET_USER_DATA, 0, reinterpret_cast<LPARAM>(this));
     Send(WM_CAP_SET_CALLBACK_ERROR, 0, reinterpret_cast<LPARAM>(&ErrorCallback));
     Send(WM_CAP_SET_CALLBACK_STATUS, 0, reinterpret_cast<LPARAM>(&StatusCallback));
 }
 
 CaptureWindowHandle::~CaptureWindowHandle() {
     if (!hwnd_) return;
-    // Nothing reaches the widget any more: it is going.
-    Send(WM_CAP_STOP);
-    Send(WM_CAP_DRIVER_DISCONNECT);
-    Send(WM_CAP_SET_CALLBACK_ERROR, 0, 0);
-    Send(WM_CAP_SET_CALLBACK_STATUS, 0, 0);
+    // Nothing reaches the widget any more: it is going. A capture that runs keeps its
+    // callbacks (the window refuses to change them) and is ended by the window's end,
+    // keeping every frame taken.
+    closing_ = true;
     // The window deletes its picture; until then the widget must not.
     if (picture_) picture_->setParent(nullptr);
     DestroyWindow(hwnd_);
 }
 
 CaptureWidget* CaptureWindowHandle::WidgetOf(HWND hwnd) {
-    return reinterpret_cast<CaptureWidget*>(SendMessageA(hwnd, WM_CAP_GET_USER_DATA, 0, 0));
+    const auto* handle =
+        reinterpret_cast<const CaptureWindowHandle*>(SendMessageA(hwnd, WM_CAP_GET_USER_DATA, 0, 0));
+    return handle && !handle->closing_ ? &handle->widget_ : nullptr;
 }
 
 // The window reports from inside its own handlers: the widget hears of it on the next turn of

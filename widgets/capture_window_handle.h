@@ -53,6 +53,7 @@ class CaptureWindowHandle {
     CaptureWidget& widget_;
     HWND hwnd_ = 0;
     QWidget* picture_ = nullptr;
+    bool closing_ = false;
 };
 
 } // namespace glimra

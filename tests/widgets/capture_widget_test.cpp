@@ -219,6 +219,26 @@ TEST_F(CaptureWidgets, TheHostsClicksAndKeysNeverEndACapture) {
     EXPECT_GT(heard0.ended[0].elapsedMs, 800u);
 }
 
+TEST_F(CaptureWidgets, AWidgetDeletedMidCaptureLeavesItsFileWholeAndTellsNothing) {
+    Heard heard;
+    CaptureWidget* widget = Add("v4l2:/dev/video1", "gone.avi", heard);
+    ASSERT_TRUE(PumpUntil([&] { return Previewing(widget); }));
+    widget->start();
+    ASSERT_TRUE(PumpUntil([&] { return heard.progress.size() >= 3; }));
+    const quint32 seen = heard.progress.back()[0];
+    delete widget;
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(heard.ended.empty());
+    const auto probed = ProbeVideo(Path("gone.avi"));
+    ASSERT_TRUE(probed.opened);
+    EXPECT_GE(probed.chunks, int(seen));
+    // The camera is free again for another widget.
+    Heard next;
+    CaptureWidget* again = Add("v4l2:/dev/video1", "again.avi", next);
+    ASSERT_TRUE(PumpUntil([&] { return Previewing(again); }));
+    EXPECT_TRUE(next.errors.empty());
+}
+
 TEST_F(CaptureWidgets, ACameraThatGoesAwayIsReportedAsLost) {
     fakecam::ScopedCamera unplugged{2, "node=/dev/video2,fps=15,fault=unplug@10,card=Lost " + TestName()};
     Heard heard;
