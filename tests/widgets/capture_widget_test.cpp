@@ -121,6 +121,12 @@ TEST_F(CaptureWidgets, TwoCamerasCaptureAtOnceEachWithItsOwnSignalsAndFile) {
     EXPECT_EQ(w0->pixelFormat(), "mjpeg");
     EXPECT_EQ(w1->pixelFormat(), "yuyv422");
 
+    // The YUYV camera's frames go through a codec of the host's choosing.
+    w1->setCodec("mpeg4");
+    w1->setQuality(60);
+    EXPECT_EQ(w1->codec(), "mpeg4");
+    EXPECT_EQ(w1->quality(), 60);
+
     const auto before = std::chrono::steady_clock::now();
     w0->start();
     w1->start();
@@ -137,7 +143,7 @@ TEST_F(CaptureWidgets, TwoCamerasCaptureAtOnceEachWithItsOwnSignalsAndFile) {
     PumpFor(std::chrono::milliseconds(200));
 
     for (const auto& [heard, file, codec] :
-         {std::tuple{&heard0, Path("zero.avi"), "mjpeg"}, std::tuple{&heard1, Path("one.avi"), "rawvideo"}}) {
+         {std::tuple{&heard0, Path("zero.avi"), "mjpeg"}, std::tuple{&heard1, Path("one.avi"), "mpeg4"}}) {
         SCOPED_TRACE(file);
         EXPECT_FALSE(heard->offThread);
         ASSERT_EQ(heard->ended.size(), 1u);
@@ -251,6 +257,27 @@ TEST_F(CaptureWidgets, ACameraThatGoesAwayIsReportedAsLost) {
     ASSERT_FALSE(heard.errors.empty());
     EXPECT_EQ(heard.errors.back().first, IDS_CAP_DRIVER_ERROR);
     EXPECT_EQ(heard.errors.back().second, lost[0]);
+}
+
+TEST_F(CaptureWidgets, ThePictureKeepsItsAspectRatioOrItsOwnSize) {
+    Heard heard;
+    auto widget = std::make_unique<CaptureWidget>();
+    heard.Listen(*widget);
+    widget->setSource("v4l2:/dev/video0");
+    widget->resize(640, 240);
+    widget->show();
+    ASSERT_TRUE(PumpUntil([&] { return Previewing(widget.get()); }));
+    const auto children = widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(children.size(), 1);
+    const QWidget* picture = children[0];
+    EXPECT_EQ(picture->geometry(), QRect(160, 0, 320, 240)) << "scaled into the middle";
+    widget->setPreviewScaled(false);
+    EXPECT_EQ(picture->geometry(), QRect(0, 0, 640, 240)) << "at its own size from the corner";
+    widget->resize(320, 480);
+    widget->setPreviewScaled(true);
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(picture->geometry(), QRect(0, 120, 320, 240));
+    EXPECT_TRUE(heard.errors.empty());
 }
 
 TEST_F(CaptureWidgets, TheListsNameTheCamerasTheirFormatsAndTheCodecs) {
