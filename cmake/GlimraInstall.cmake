@@ -76,8 +76,8 @@ install(FILES ${PROJECT_BINARY_DIR}/include/glimra/version.h
 glimra_package_part(platform LAYERS glimra_win glimra_vcl glimra_vfw
   PRIVATE Qt6::Widgets PkgConfig::FFMPEG)
 glimra_package_part(control LAYERS glimra_control DEPENDS platform)
-# A layer with Qt in its API adds itself the same way:
-#   glimra_package_part(widgets LAYERS glimra_widgets DEPENDS control PUBLIC Qt6::Widgets)
+# The widget for Qt programs has Qt in its API.
+glimra_package_part(widgets LAYERS glimra_widgets DEPENDS platform PUBLIC Qt6::Widgets)
 
 install(EXPORT GlimraTargets NAMESPACE Glimra:: DESTINATION ${GLIMRA_CMAKE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/glimra)

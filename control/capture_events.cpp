@@ -11,10 +11,31 @@ constexpr UINT ProgressTimerMs = 250;
 // However the timer's messages bunch up behind a busy loop, no more than this often.
 constexpr auto ProgressSpacing = std::chrono::milliseconds(200);
 
-// Which control's events each live capture window reports to.
-std::map<HWND, CaptureEvents*>& Attachments() {
-    static std::map<HWND, CaptureEvents*> attachments;
-    return attachments;
+// Which control's events each live capture window reports to: the one that created it, the
+// one whose capture runs in it, and the one sending it a sequence capture's message now.
+using Routes = std::map<HWND, CaptureEvents*>;
+Routes& Attachments() {
+    static Routes routes;
+    return routes;
+}
+Routes& Captures() {
+    static Routes routes;
+    return routes;
+}
+Routes& Senders() {
+    static Routes routes;
+    return routes;
+}
+
+void Route(Routes& routes, HWND capWnd, CaptureEvents* events) {
+    if (capWnd != 0) routes[capWnd] = events;
+}
+void Unroute(Routes& routes, HWND capWnd, const CaptureEvents* events) {
+    const auto found = routes.find(capWnd);
+    if (found != routes.end() && found->second == events) routes.erase(found);
+}
+void UnrouteAll(Routes& routes, const CaptureEvents* events) {
+    std::erase_if(routes, [events](const auto& route) { return route.second == events; });
 }
 
 // Too many frames dropped is a warning: the file is whole.
@@ -46,8 +67,9 @@ void CaptureEvents::OnCaptureEnded(TCaptureEndedEvent handler) {
 }
 
 CaptureEvents* CaptureEvents::Of(HWND capWnd) {
-    const auto found = Attachments().find(capWnd);
-    return found == Attachments().end() ? nullptr : found->second;
+    for (Routes* routes : {&Senders(), &Captures(), &Attachments()})
+        if (const auto found = routes->find(capWnd); found != routes->end()) return found->second;
+    return nullptr;
 }
 
 void CaptureEvents::Attached(HWND capWnd, bool reportsErrors) {
@@ -60,15 +82,14 @@ void CaptureEvents::Attached(HWND capWnd, bool reportsErrors) {
 }
 
 void CaptureEvents::Detached() {
-    if (capWnd_ != 0) {
-        const auto found = Attachments().find(capWnd_);
-        if (found != Attachments().end() && found->second == this) Attachments().erase(found);
-    }
+    Unroute(Attachments(), capWnd_, this);
+    UnrouteAll(Captures(), this);
+    UnrouteAll(Senders(), this);
     if (timerSet_) KillTimer(owner_.Handle(), ProgressTimerId);
-    capWnd_ = 0;
+    capWnd_ = captureWnd_ = sendingWnd_ = 0;
     reportsErrors_ = quietRegistered_ = statusRegistered_ = false;
     sequence_.reset();
-    sending_ = running_ = failed_ = timerSet_ = false;
+    sending_ = running_ = failed_ = timerSet_ = refusedSend_ = false;
     requested_.reset();
     endedWhileSending_.reset();
 }
@@ -84,6 +105,19 @@ void CaptureEvents::Register() {
                                          reinterpret_cast<LPARAM>(&StatusCallback)) != FALSE;
 }
 
+void CaptureEvents::RegisterOn(HWND capWnd) {
+    if (capWnd == capWnd_) return; // Register() saw to it
+    if (onProgress_ || onEnded_)
+        SendMessageA(capWnd, WM_CAP_SET_CALLBACK_STATUS, 0,
+                     reinterpret_cast<LPARAM>(&StatusCallback));
+    const auto attached = Attachments().find(capWnd);
+    const bool heard = attached != Attachments().end() &&
+                       (attached->second->reportsErrors_ || attached->second->quietRegistered_);
+    if (onError_ && !heard)
+        SendMessageA(capWnd, WM_CAP_SET_CALLBACK_ERROR, 0,
+                     reinterpret_cast<LPARAM>(&QuietErrorCallback));
+}
+
 LRESULT CaptureEvents::QuietErrorCallback(HWND capWnd, int id, const char* text) {
     if (id == 0) return 0;
     if (CaptureEvents* events = Of(capWnd)) events->Report(id, text);
@@ -94,19 +128,26 @@ LRESULT CaptureEvents::StatusCallback(HWND capWnd, int id, const char*) {
     CaptureEvents* events = Of(capWnd);
     if (!events) return 0;
     if (id == IDS_CAP_STAT_CAP_INIT)
-        events->Began();
+        events->Began(capWnd);
     else if (id == IDS_CAP_END)
         events->Ended();
     return 0;
 }
 
 void CaptureEvents::Report(int id, const char* text) {
-    if ((sending_ || running_) && FailsTheCapture(id)) failed_ = true;
+    if ((sending_ || (running_ && !refusedSend_)) && FailsTheCapture(id)) failed_ = true;
     if (const TCaptureErrorEvent handler = onError_) handler(&owner_, id, text ? text : "");
 }
 
-void CaptureEvents::SequenceStarting(Sequence sequence) {
-    if (running_) return; // the window refuses a second capture; the running one stays ours
+void CaptureEvents::SequenceStarting(HWND capWnd, Sequence sequence) {
+    sendingWnd_ = capWnd;
+    Route(Senders(), capWnd, this);
+    if (running_) { // the window refuses a second capture; the running one stays ours
+        refusedSend_ = true;
+        return;
+    }
+    RegisterOn(capWnd);
+    captureWnd_ = capWnd;
     sequence_ = std::move(sequence);
     sending_ = true;
     failed_ = false;
@@ -114,6 +155,12 @@ void CaptureEvents::SequenceStarting(Sequence sequence) {
 }
 
 void CaptureEvents::SequenceSent() {
+    Unroute(Senders(), sendingWnd_, this);
+    sendingWnd_ = 0;
+    if (refusedSend_) {
+        refusedSend_ = false;
+        return;
+    }
     if (!sending_) return;
     sending_ = false;
     if (endedWhileSending_) {
@@ -129,8 +176,10 @@ void CaptureEvents::EndRequested(TCaptureEnd how) {
     if (running_ && !requested_) requested_ = how;
 }
 
-void CaptureEvents::Began() {
+void CaptureEvents::Began(HWND capWnd) {
     if (!sequence_) sequence_ = Sequence{}; // a capture the control did not start
+    captureWnd_ = capWnd;
+    Route(Captures(), capWnd, this);
     running_ = true;
     lastProgress_ = std::chrono::steady_clock::now();
     if (onProgress_ && !timerSet_)
@@ -151,7 +200,8 @@ bool CaptureEvents::Timer(WPARAM id) {
 
 CAPSTATUS CaptureEvents::ReadStatus() const {
     CAPSTATUS status{};
-    SendMessageA(capWnd_, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
+    SendMessageA(captureWnd_ ? captureWnd_ : capWnd_, WM_CAP_GET_STATUS, sizeof status,
+                 reinterpret_cast<LPARAM>(&status));
     return status;
 }
 
@@ -181,6 +231,7 @@ void CaptureEvents::Ended() {
     result.WaveSamples = status.dwCurrentWaveSamples;
     if (sequence_) result.FileName = sequence_->file;
     running_ = false;
+    Unroute(Captures(), captureWnd_, this);
     sequence_.reset();
     requested_.reset();
     if (sending_)

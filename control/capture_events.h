@@ -31,15 +31,16 @@ class CaptureEvents {
     void Attached(HWND capWnd, bool reportsErrors);
     void Detached();
 
-    // A sequence capture's message is about to be sent, recording into `file`; the limit is the
-    // one the control wrote into the sequence setup.
+    // A sequence capture's message is about to be sent to `capWnd`, the program's capture
+    // window (another control's, when that one was activated last), recording into `file`
+    // with the limit the window holds. The capture is this control's to report.
     struct Sequence {
         std::string file;
         bool timeLimited = false;
         std::int32_t limitSeconds = 0;
         std::int32_t framesPerSecond = 0;
     };
-    void SequenceStarting(Sequence sequence);
+    void SequenceStarting(HWND capWnd, Sequence sequence);
     // The sequence capture's message has returned; a capture that ended inside it is reported
     // now, once the control has taken the elapsed time.
     void SequenceSent();
@@ -50,14 +51,17 @@ class CaptureEvents {
 
     // An error report of the control's capture window (id not 0).
     void Report(int id, const char* text);
-    // The events of the control whose capture window `capWnd` is; null for none.
+    // The events that hear of `capWnd`: the control sending it a sequence capture's message,
+    // else the one whose capture runs there, else the one that created it; null for none.
     static CaptureEvents* Of(HWND capWnd);
 
   private:
     static LRESULT QuietErrorCallback(HWND capWnd, int id, const char* text);
     static LRESULT StatusCallback(HWND capWnd, int id, const char* text);
     void Register();
-    void Began();
+    // The callbacks this control's events need on `capWnd`, a window of another control.
+    void RegisterOn(HWND capWnd);
+    void Began(HWND capWnd);
     void Ended();
     // Ends a capture that never began (it failed to start).
     void EndedUnbegun();
@@ -70,10 +74,15 @@ class CaptureEvents {
     TCaptureProgressEvent onProgress_;
     TCaptureEndedEvent onEnded_;
     HWND capWnd_ = 0;
+    HWND captureWnd_ = 0; // the window the capture this control reports runs in
+    HWND sendingWnd_ = 0; // the window a sequence capture's message is being sent to
     bool reportsErrors_ = false, quietRegistered_ = false, statusRegistered_ = false;
     // The sequence whose message is being sent or whose capture runs.
     std::optional<Sequence> sequence_;
     bool sending_ = false, running_ = false, failed_ = false, timerSet_ = false;
+    // A start sent while this control's capture runs: the window refuses it, and its error
+    // does not fail the capture that runs.
+    bool refusedSend_ = false;
     std::optional<TCaptureEnd> requested_;
     std::optional<TCaptureResult> endedWhileSending_;
     std::chrono::steady_clock::time_point lastProgress_;

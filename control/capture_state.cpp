@@ -2,6 +2,7 @@
 
 HWND CapWnd = 0;
 SetupBuf* CurrentSetup = nullptr;
+std::string CapWndFile;
 StatusBuf* CurrentStatus = nullptr;
 WaveFormatBuf* CurrentAudio = nullptr;
 TextBuffer* CurrentText = nullptr;

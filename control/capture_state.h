@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 // The first 22 fields of CAPTUREPARMS: what the control exchanges as the sequence setup.
 #pragma pack(push, 1)
@@ -67,6 +68,10 @@ extern SetupBuf* CurrentSetup;
 extern StatusBuf* CurrentStatus;
 extern WaveFormatBuf* CurrentAudio;
 extern TextBuffer* CurrentText;
+
+// The capture file name last given to CapWnd, by whichever control; empty for none since the
+// window was made.
+extern std::string CapWndFile;
 
 // Clears each module-wide reference that names `record`.
 void ForgetRecord(const void* record);

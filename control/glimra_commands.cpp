@@ -27,8 +27,21 @@ void TGlimra::TakeElapsedTime() {
     if (status_) capTimeInMSec_ = static_cast<std::int32_t>(status_->dwCurrentTimeElapsedMS);
 }
 
-void TGlimra::RunSequence(bool& state, bool value, UINT message, const std::string& file) {
-    if (value) events_->SequenceStarting({file, useTimeLimit_, timeLimit_, captureRate_});
+void TGlimra::RunSequence(bool& state, bool value, UINT message) {
+    if (value) {
+        // What the window will use: the file and the limit it was given last, by any control.
+        CaptureEvents::Sequence sequence{message == WM_CAP_SEQUENCE
+                                             ? (CapWndFile.empty() ? setDefaultFileName_ : CapWndFile)
+                                             : std::string(),
+                                         useTimeLimit_, timeLimit_, captureRate_};
+        if (CurrentSetup) {
+            sequence.timeLimited = CurrentSetup->fLimitEnabled != 0;
+            sequence.limitSeconds = static_cast<std::int32_t>(CurrentSetup->wTimeLimit);
+            if (const DWORD period = CurrentSetup->dwRequestMicroSecPerFrame)
+                sequence.framesPerSecond = static_cast<std::int32_t>((1'000'000 + period / 2) / period);
+        }
+        events_->SequenceStarting(CapWnd, std::move(sequence));
+    }
     if (RunCommand(state, value, message)) {
         TakeElapsedTime();
         events_->SequenceSent();
@@ -37,11 +50,11 @@ void TGlimra::RunSequence(bool& state, bool value, UINT message, const std::stri
 
 void TGlimra::StartCapture(bool value) {
     if (!connectDriver_) return;
-    RunSequence(startCapture_, value, WM_CAP_SEQUENCE, setDefaultFileName_);
+    RunSequence(startCapture_, value, WM_CAP_SEQUENCE);
 }
 
 void TGlimra::SequenceNoFile(bool value) {
-    RunSequence(sequenceNoFile_, value, WM_CAP_SEQUENCE_NOFILE, std::string());
+    RunSequence(sequenceNoFile_, value, WM_CAP_SEQUENCE_NOFILE);
 }
 
 void TGlimra::VideoFormatDlg(bool value) {
@@ -106,6 +119,7 @@ void TGlimra::SetDefaultFileName(const std::string& value) {
         SendMessageA(CapWnd, WM_CAP_FILE_SET_CAPTURE_FILE, 0, address);
         SendMessageA(CapWnd, WM_CAP_FILE_GET_CAPTURE_FILE, buffer.size, address);
     });
+    CapWndFile = setDefaultFileName_;
 }
 
 void TGlimra::SaveFileAs(const std::string& value) {

@@ -83,6 +83,7 @@ void TGlimra::ActivateWindow(bool value) {
         activateWindow_ = true;
         CapWnd = capCreateCaptureWindowA("Glimra capture window", CaptureWindowStyle, 0, 0, Width(),
                                          Height(), own, 0);
+        CapWndFile.clear();
         if (messages_)
             SendMessageA(CapWnd, WM_CAP_SET_CALLBACK_ERROR, 0,
                          reinterpret_cast<LPARAM>(&CaptureErrorCallback));

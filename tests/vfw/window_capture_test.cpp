@@ -157,6 +157,23 @@ TEST_F(WindowCapture, ProgressIsShownOverThePreviewWhileACaptureRuns) {
     EXPECT_THAT(statusIds, ::testing::ElementsAre(IDS_CAP_STAT_CAP_INIT, IDS_CAP_END));
 }
 
+TEST_F(WindowCapture, ACaptureWithoutAnAbortKeyNamesNone) {
+    auto* widget = dynamic_cast<PreviewWidget*>(glimra::win::ClientWidget(cap));
+    ASSERT_TRUE(widget);
+    Setup(true, 0);
+    CAPTUREPARMS p;
+    Send(WM_CAP_GET_SEQUENCE_SETUP, sizeof p, &p);
+    p.vKeyAbort = 0;
+    Send(WM_CAP_SET_SEQUENCE_SETUP, sizeof p, &p);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ASSERT_TRUE(PumpUntil([&] { return Status().dwCurrentVideoFrame >= 3; }));
+    PumpFor(100);
+    EXPECT_THAT(widget->Progress().toStdString(), ::testing::HasSubstr("frames"));
+    EXPECT_THAT(widget->Progress().toStdString(), ::testing::Not(::testing::HasSubstr("stop")));
+    ASSERT_TRUE(Send(WM_CAP_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return !Status().fCapturingNow; }));
+}
+
 TEST_F(WindowCapture, DestroyingTheWindowDuringAYieldCaptureLeavesACompleteFile) {
     Setup(true, 0);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));

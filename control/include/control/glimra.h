@@ -27,8 +27,11 @@ class CaptureEvents;
 /// with `Yield` False run the whole capture inside the write (the window keeps being painted
 /// and takes Escape), and the four dialog commands return when the user closes the dialog.
 ///
-/// The capture window and the records the control exchanges with it are held once for the
-/// program, not per control: the control activated last is the one every control talks to.
+/// One capture window per program: the capture window and the records the control exchanges
+/// with it are held once for the program, not per control, so the control activated last is
+/// the one every control talks to, and one capture runs at a time. A start while a capture
+/// runs is refused with an error (IDS_CAP_RECORDING_ERROR) and ends at once as failed. For
+/// several cameras at once, use one glimra::CaptureWidget per camera (glimra/capture_widget.h).
 ///
 /// Without a stored form, construct it on a form and write the properties in the order a
 /// stored form applies them:
@@ -306,7 +309,10 @@ class TGlimra : public TCustomControl {
     void OnProgress(TCaptureProgressEvent handler);
     ///@}
     ///@{
-    /// Once per sequence capture, as it ends: how, its counts and its file.
+    /// Once per sequence capture, as it ends, on the control whose StartCapture or
+    /// SequenceNoFile write started it and on no other: how it ended, its counts, and the file
+    /// the capture window wrote (the name it was given last, by whichever control), judged by
+    /// the window's own sequence setup.
     TCaptureEndedEvent OnCaptureEnded() const;
     void OnCaptureEnded(TCaptureEndedEvent handler);
     ///@}
@@ -325,7 +331,7 @@ class TGlimra : public TCustomControl {
     // Sends one command message once the value is recorded; false when False was written.
     bool RunCommand(bool& state, bool value, UINT message);
     // Runs a sequence capture's message, the capture's events around it.
-    void RunSequence(bool& state, bool value, UINT message, const std::string& file);
+    void RunSequence(bool& state, bool value, UINT message);
     // Reads the status after a sequence capture into CapTimeInMSec.
     void TakeElapsedTime();
     // Runs `send` with `name` in a zero-terminated heap buffer that is the current text buffer

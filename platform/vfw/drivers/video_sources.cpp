@@ -169,6 +169,14 @@ AVPixelFormat CameraPixelFormat(const std::string& devicePath) {
     return PixelFormatOfFourcc(fmt.fmt.pix.pixelformat);
 }
 
+std::optional<std::pair<int, int>> CameraFrameSize(const std::string& devicePath) {
+    const UniqueFd fd = OpenDevice(devicePath);
+    v4l2_format fmt{};
+    fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (fd.get() < 0 || Ioctl(fd.get(), VIDIOC_G_FMT, &fmt) < 0) return std::nullopt;
+    return std::pair{static_cast<int>(fmt.fmt.pix.width), static_cast<int>(fmt.fmt.pix.height)};
+}
+
 VideoFormat NearestCameraFormat(const std::vector<VideoFormat>& offered, const VideoFormat& want) {
     if (offered.empty()) return want;
     VideoFormat shape = NearestFormat(offered, want);

@@ -4,7 +4,9 @@
 
 #include "vfw/drivers/video_feed.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace glimra::vfw {
@@ -16,6 +18,8 @@ std::vector<SourceInfo> ListCameras();
 std::vector<VideoFormat> CameraFormats(const std::string& devicePath, AVRational rate);
 // The pixel format the device is set to (AV_PIX_FMT_NONE when it cannot be asked).
 AVPixelFormat CameraPixelFormat(const std::string& devicePath);
+// The frame size the device is set to; nullopt when it cannot be asked.
+std::optional<std::pair<int, int>> CameraFrameSize(const std::string& devicePath);
 // The offered entry nearest to `want` in size, then pixel format, then rate (the fastest of
 // its format for want.frameRate {0, 1}).
 VideoFormat NearestCameraFormat(const std::vector<VideoFormat>& offered, const VideoFormat& want);

@@ -6,6 +6,7 @@
 #include "vfw/window/video_header.h"
 
 #include <algorithm>
+#include <tuple>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -63,6 +64,8 @@ std::vector<CaptureSourceInfo> ListCaptureSources() {
             info.card = source.card;
             info.node = source.id.substr(5);
             info.formats = Formats(vfw::CameraFormats(info.node, AVRational{0, 1}), false);
+            if (const auto size = vfw::CameraFrameSize(info.node))
+                std::tie(info.width, info.height) = *size;
         } else if (source.id == "screen") {
             info.kind = CaptureSourceKind::Screen;
             info.formats = Formats(vfw::ScreenFormats(anyRate), true);

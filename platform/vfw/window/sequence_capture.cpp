@@ -61,12 +61,16 @@ std::vector<CaptureError> SequenceCapture::End() {
 }
 
 std::string SequenceCapture::ProgressText() const {
-    return QString("Capturing: %1 frames, %2 dropped, %3 s\n%4")
+    const UINT key = setup.vKeyAbort & 0xFF;
+    // Without an abort key only the program ends the capture: nothing to tell the user.
+    const char* howToStop = key == VK_ESCAPE ? "\nPress Escape to stop"
+                            : key            ? "\nPress the abort key to stop"
+                                             : "";
+    return QString("Capturing: %1 frames, %2 dropped, %3 s%4")
         .arg(counters.frames.load())
         .arg(counters.dropped.load())
         .arg(counters.elapsedMs.load() / 1000.0, 0, 'f', 1)
-        .arg((setup.vKeyAbort & 0xFF) == VK_ESCAPE ? "Press Escape to stop"
-                                                    : "Press the abort key to stop")
+        .arg(howToStop)
         .toStdString();
 }
 

@@ -69,6 +69,10 @@ struct CaptureSourceInfo {
     std::string label; // as the Source dialog lists it
     std::string card;  // a camera's card name; empty for the others
     std::string node;  // a camera's device node ("/dev/video0"); empty for the others
+    // The frame size the source delivers by itself (the format a camera is set to now); 0 for
+    // a source without one of its own.
+    int width = 0;
+    int height = 0;
     std::vector<CaptureFormatInfo> formats;
 };
 

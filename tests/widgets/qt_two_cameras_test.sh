@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The qt_two_cameras example, headless on two userspace cameras for 3 s: both files are whole,
+# each with the codec of its camera and a video chunk for each frame slot it counted (± 1; the
+# header's count, which holds the empty chunks of dropped slots), a picture in each other one.
+#   qt_two_cameras_test.sh EXAMPLE
+set -euo pipefail
+example="$1"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+QT_QPA_PLATFORM=offscreen "$root/scripts/fake-camera" \
+  --device /dev/video0 --format mjpeg --size 320x240 --fps 15 \
+  --device /dev/video1 --format yuyv --size 320x240 --fps 15 \
+  -- "$example" --auto-seconds 3 --out-dir "$work" > "$work/out.txt"
+cat "$work/out.txt"
+
+check() { # NAME CODEC
+  local line frames dropped file probed codec chunks pictures
+  line="$(grep "^$1: " "$work/out.txt")" || { echo "FAIL $1 reported no end"; return 1; }
+  frames="$(sed -E 's/^[^:]*: ([0-9]+) frames.*/\1/' <<<"$line")"
+  dropped="$(sed -E 's/.* ([0-9]+) dropped.*/\1/' <<<"$line")"
+  file="$work/$1.avi"
+  probed="$(ffprobe -v error -count_packets -select_streams v:0 \
+    -show_entries stream=codec_name,nb_frames,nb_read_packets -of csv=p=0 "$file")"
+  IFS=, read -r codec chunks pictures <<<"$probed"
+  echo "$1: $frames frames, $dropped dropped; ffprobe: $codec, $chunks chunks, $pictures pictures"
+  [ "$codec" = "$2" ] || { echo "FAIL $1: codec $codec, not $2"; return 1; }
+  [ "$frames" -ge 30 ] || { echo "FAIL $1: only $frames frames in 3 s"; return 1; }
+  local diff=$(( chunks - frames )) shown=$(( pictures - frames + dropped ))
+  [ "${diff#-}" -le 1 ] || { echo "FAIL $1: $chunks chunks for $frames frames"; return 1; }
+  [ "${shown#-}" -le 1 ] || { echo "FAIL $1: $pictures pictures for $((frames - dropped))"; return 1; }
+}
+check camera0 mjpeg
+check camera1 rawvideo
+echo "qt_two_cameras: both files whole"
