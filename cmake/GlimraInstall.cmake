@@ -59,7 +59,9 @@ function(glimra_package_part name)
   target_compile_features(${target} PUBLIC cxx_std_20)
   target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${GLIMRA_EXPORT_MAP})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME glimra_${name} EXPORT_NAME ${name}
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} LINK_DEPENDS ${GLIMRA_EXPORT_MAP})
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} LINK_DEPENDS ${GLIMRA_EXPORT_MAP}
+    # The parts find each other beside themselves, also in a package unpacked anywhere.
+    INSTALL_RPATH "\$ORIGIN")
   install(TARGETS ${target} EXPORT GlimraTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified)
   set(GLIMRA_PC_LIBS -lglimra_${name} ${GLIMRA_PC_LIBS} PARENT_SCOPE)
@@ -76,7 +78,9 @@ install(FILES ${PROJECT_BINARY_DIR}/include/glimra/version.h
 glimra_package_part(platform LAYERS glimra_win glimra_vcl glimra_vfw
   PRIVATE Qt6::Widgets PkgConfig::FFMPEG)
 glimra_package_part(control LAYERS glimra_control DEPENDS platform)
-# The widget for Qt programs has Qt in its API.
+set(GLIMRA_CONTROL_PC_LIBS ${GLIMRA_PC_LIBS})
+# The widget for Qt programs has Qt in its API (and a pkg-config file of its own, so that
+# glimra.pc of a shared package needs no Qt).
 glimra_package_part(widgets LAYERS glimra_widgets DEPENDS platform PUBLIC Qt6::Widgets)
 
 install(EXPORT GlimraTargets NAMESPACE Glimra:: DESTINATION ${GLIMRA_CMAKE_DIR})
@@ -101,9 +105,9 @@ file(RELATIVE_PATH GLIMRA_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig
 set(GLIMRA_PC_REQUIRES)
 if(NOT GLIMRA_SHARED)
   set(GLIMRA_PC_REQUIRES "Requires: Qt6Widgets ${GLIMRA_FFMPEG_MODULES_TEXT}\n")
-elseif(GLIMRA_PUBLIC_QT)
-  set(GLIMRA_PC_REQUIRES "Requires: Qt6Widgets\n")
 endif()
-list(JOIN GLIMRA_PC_LIBS " " GLIMRA_PC_LIBS_TEXT)
+list(JOIN GLIMRA_CONTROL_PC_LIBS " " GLIMRA_PC_LIBS_TEXT)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/glimra.pc.in ${PROJECT_BINARY_DIR}/glimra.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/glimra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/glimra-widgets.pc.in ${PROJECT_BINARY_DIR}/glimra-widgets.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/glimra.pc ${PROJECT_BINARY_DIR}/glimra-widgets.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

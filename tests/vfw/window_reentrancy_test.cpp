@@ -191,8 +191,9 @@ TEST_P(CallbackEndsThings, TheWindowSurvivesAndTheFileIsWhole) {
     case Action::Sequence:
         // Told while the capture runs, a second one is refused; the end's status and errors
         // that come with the end may start the next.
-        if (c.point != Point::StatusEnd && c.point != Point::Error)
+        if (c.point != Point::StatusEnd && c.point != Point::Error) {
             EXPECT_EQ(gArmed.nestedSequence, FALSE) << "a second capture started in the first";
+        }
         break;
     case Action::Stop:
         break;
@@ -202,7 +203,9 @@ TEST_P(CallbackEndsThings, TheWindowSurvivesAndTheFileIsWhole) {
 
     if (!IsWindow(cap)) return;
     // The window still works: connected again where the callback disconnected, it grabs.
-    if (c.action == Action::Disconnect) ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    if (c.action == Action::Disconnect) {
+        ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    }
     EXPECT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
     EXPECT_TRUE(Send(WM_CAP_FILE_SAVEAS, 0, "C:\\Copy.avi"));
 }

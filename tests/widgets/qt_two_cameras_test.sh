@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The qt_two_cameras example, headless on two userspace cameras for 3 s: both files are whole,
-# each with the codec of its camera and a video chunk for each frame slot it counted (± 1; the
-# header's count, which holds the empty chunks of dropped slots), a picture in each other one.
+# each with the codec of its camera and a video chunk for each frame slot it counted (± 1, the
+# empty chunks of dropped slots among them, counted in the file itself), a picture in each other
+# one, every picture read by FFmpeg.
 #   qt_two_cameras_test.sh EXAMPLE
 set -euo pipefail
 example="$1"
@@ -16,15 +17,18 @@ QT_QPA_PLATFORM=offscreen "$root/scripts/fake-camera" \
 cat "$work/out.txt"
 
 check() { # NAME CODEC
-  local line frames dropped file probed codec chunks pictures
+  local line frames dropped file probed codec read chunks empty pictures
   line="$(grep "^$1: " "$work/out.txt")" || { echo "FAIL $1 reported no end"; return 1; }
   frames="$(sed -E 's/^[^:]*: ([0-9]+) frames.*/\1/' <<<"$line")"
   dropped="$(sed -E 's/.* ([0-9]+) dropped.*/\1/' <<<"$line")"
   file="$work/$1.avi"
   probed="$(ffprobe -v error -count_packets -select_streams v:0 \
-    -show_entries stream=codec_name,nb_frames,nb_read_packets -of csv=p=0 "$file")"
-  IFS=, read -r codec chunks pictures <<<"$probed"
-  echo "$1: $frames frames, $dropped dropped; ffprobe: $codec, $chunks chunks, $pictures pictures"
+    -show_entries stream=codec_name,nb_read_packets -of csv=p=0 "$file")"
+  IFS=, read -r codec read <<<"$probed"
+  read -r chunks empty < <("$root/tests/support/avi_chunks.py" "$file")
+  pictures=$(( chunks - empty ))
+  echo "$1: $frames frames, $dropped dropped; the file: $chunks chunks, $empty empty; ffprobe: $codec, $read pictures"
+  [ "$read" = "$pictures" ] || { echo "FAIL $1: FFmpeg read $read of $pictures pictures"; return 1; }
   [ "$codec" = "$2" ] || { echo "FAIL $1: codec $codec, not $2"; return 1; }
   [ "$frames" -ge 30 ] || { echo "FAIL $1: only $frames frames in 3 s"; return 1; }
   local diff=$(( chunks - frames )) shown=$(( pictures - frames + dropped ))
