@@ -11,10 +11,14 @@ set(GLIMRA_DOC_HEADERS
   ${PROJECT_SOURCE_DIR}/control/include/control/glimra.h
   ${PROJECT_SOURCE_DIR}/control/include/control/glimra_events.h
   ${PROJECT_SOURCE_DIR}/platform/vfw/include/vfw/vfw.h
+  ${PROJECT_SOURCE_DIR}/platform/vfw/include/vfw/capture_ext.h
+  ${PROJECT_SOURCE_DIR}/widgets/include/glimra/capture_widget.h
+  ${PROJECT_SOURCE_DIR}/widgets/include/glimra/capture_sources.h
   ${PROJECT_BINARY_DIR}/include/glimra/version.h)
 set(GLIMRA_DOC_INCLUDE_ROOTS
   ${PROJECT_SOURCE_DIR}/control/include
   ${PROJECT_SOURCE_DIR}/platform/vfw/include
+  ${PROJECT_SOURCE_DIR}/widgets/include
   ${PROJECT_BINARY_DIR}/include)
 
 set(pages ${PROJECT_BINARY_DIR}/docs/pages)

@@ -11,7 +11,7 @@ namespace glimra {
 /// One frame layout a source delivers.
 struct VideoFormatInfo {
     QString pixelFormat; ///< "yuyv422", "mjpeg", "bgr24", ...: CaptureWidget::pixelFormat
-    QSize size;
+    QSize size; ///< in pixels
     /// Frames per second, fastest first; empty for a source paced at any rate (the test
     /// pattern, the screen).
     QList<double> frameRates;
@@ -19,14 +19,15 @@ struct VideoFormatInfo {
 
 /// A camera, the screen or the test pattern.
 struct VideoSourceInfo {
+    /// What kind of source it is.
     enum class Kind { Camera, Screen, TestPattern };
     QString id;    ///< for CaptureWidget::source: "v4l2:/dev/video0", "screen", "testpattern"
-    Kind kind = Kind::TestPattern;
+    Kind kind = Kind::TestPattern; ///< camera, screen or pattern
     QString label; ///< as the Source dialog lists it: a camera's card name and node
     QString card;  ///< a camera's card name; empty for the others
     QString node;  ///< a camera's device node; empty for the others
     QSize ownSize; ///< the size the source delivers by itself; empty where it has none
-    QList<VideoFormatInfo> formats;
+    QList<VideoFormatInfo> formats; ///< every layout it offers
 };
 
 /// A codec of the capture file.

@@ -20,13 +20,14 @@ class CaptureWindowHandle;
 
 /// How a capture ended, its counts and its file (CaptureWidget::captureEnded).
 struct CaptureResult {
+    /// What ended the capture.
     enum class Ending { TimeLimit, Stopped, Aborted, Failed };
-    Ending how = Ending::Stopped;
+    Ending how = Ending::Stopped; ///< what ended it
     quint32 frames = 0;  ///< frame slots of the file, dropped ones included
     quint32 dropped = 0; ///< of those, slots that hold no picture (empty chunks)
-    quint32 elapsedMs = 0;
-    quint32 waveSamples = 0;
-    QString file;
+    quint32 elapsedMs = 0;   ///< how long it ran
+    quint32 waveSamples = 0; ///< audio samples recorded
+    QString file;            ///< the file written
 };
 
 /// A QWidget that shows one video source and records it into an AVI file.
@@ -79,20 +80,24 @@ class CaptureWidget : public QWidget {
     Q_PROPERTY(bool audioEnabled READ audioEnabled WRITE setAudioEnabled NOTIFY audioChanged)
     /// "tone", "alsa:DEVICE", "pulse:DEVICE", or "" for the system's default device.
     Q_PROPERTY(QString audioSource READ audioSource WRITE setAudioSource NOTIFY audioChanged)
-    /// The PCM format recorded: samples per second, channels, bits per sample (8 or 16).
+    /// The PCM format recorded: samples per second (default 11025),
     Q_PROPERTY(int audioSampleRate READ audioSampleRate WRITE setAudioSampleRate NOTIFY audioChanged)
+    /// channels (1 or 2, default 1)
     Q_PROPERTY(int audioChannels READ audioChannels WRITE setAudioChannels NOTIFY audioChanged)
+    /// and bits per sample (8 or 16, default 8).
     Q_PROPERTY(int audioBits READ audioBits WRITE setAudioBits NOTIFY audioChanged)
-    /// Whether the live picture is shown (default on), how often (frames per second, default
-    /// 15), and whether it is scaled to the widget keeping its aspect ratio (default) or shown
-    /// at its own size from the top left corner.
+    /// Whether the live picture is shown (default on),
     Q_PROPERTY(bool previewEnabled READ previewEnabled WRITE setPreviewEnabled NOTIFY previewChanged)
+    /// how often (frames per second, default 15),
     Q_PROPERTY(double previewRate READ previewRate WRITE setPreviewRate NOTIFY previewChanged)
+    /// and whether it is scaled to the widget keeping its aspect ratio (default) or shown at its
+    /// own size from the top left corner.
     Q_PROPERTY(bool previewScaled READ previewScaled WRITE setPreviewScaled NOTIFY previewChanged)
     /// The capture file: a path, or a DOS-style name mapped as GLIMRA_DRIVE_C says.
     Q_PROPERTY(QString outputFile READ outputFile WRITE setOutputFile NOTIFY outputFileChanged)
     /// Seconds after which a capture ends by itself; 0 for none (default).
     Q_PROPERTY(int timeLimit READ timeLimit WRITE setTimeLimit NOTIFY timeLimitChanged)
+    /// Closed, Previewing or Capturing.
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
 
   public:
@@ -101,42 +106,92 @@ class CaptureWidget : public QWidget {
     enum class State { Closed, Previewing, Capturing };
     Q_ENUM(State)
 
+    /// A widget owned by `parent`, as Qt's are; its source opens on the event loop's next turn.
     explicit CaptureWidget(QWidget* parent = nullptr);
     /// Ends a running capture as stop() does (its file is finished) and closes the source.
     ~CaptureWidget() override;
 
+    /// The source property: read, and set (reopens at the nearest format).
+    ///@{
     QString source() const;
     void setSource(const QString& id);
+    ///@}
+    /// The videoSize property.
+    ///@{
     QSize videoSize() const;
     void setVideoSize(const QSize& size);
+    ///@}
+    /// The pixelFormat property.
+    ///@{
     QString pixelFormat() const;
     void setPixelFormat(const QString& name);
+    ///@}
+    /// The frameRate property.
+    ///@{
     double frameRate() const;
     void setFrameRate(double fps);
+    ///@}
+    /// The codec property.
+    ///@{
     QString codec() const;
     void setCodec(const QString& encoder);
+    ///@}
+    /// The quality property.
+    ///@{
     int quality() const;
     void setQuality(int quality);
+    ///@}
+    /// The audioEnabled property.
+    ///@{
     bool audioEnabled() const;
     void setAudioEnabled(bool on);
+    ///@}
+    /// The audioSource property.
+    ///@{
     QString audioSource() const;
     void setAudioSource(const QString& source);
+    ///@}
+    /// The audioSampleRate property.
+    ///@{
     int audioSampleRate() const;
     void setAudioSampleRate(int rate);
+    ///@}
+    /// The audioChannels property.
+    ///@{
     int audioChannels() const;
     void setAudioChannels(int channels);
+    ///@}
+    /// The audioBits property.
+    ///@{
     int audioBits() const;
     void setAudioBits(int bits);
+    ///@}
+    /// The previewEnabled property.
+    ///@{
     bool previewEnabled() const;
     void setPreviewEnabled(bool on);
+    ///@}
+    /// The previewRate property.
+    ///@{
     double previewRate() const;
     void setPreviewRate(double fps);
+    ///@}
+    /// The previewScaled property.
+    ///@{
     bool previewScaled() const;
     void setPreviewScaled(bool scaled);
+    ///@}
+    /// The outputFile property.
+    ///@{
     QString outputFile() const;
     void setOutputFile(const QString& file);
+    ///@}
+    /// The timeLimit property.
+    ///@{
     int timeLimit() const;
     void setTimeLimit(int seconds);
+    ///@}
+    /// The state property: what the widget does now.
     State state() const;
 
     /// The image size (the frame size once the source is open).
@@ -147,8 +202,10 @@ class CaptureWidget : public QWidget {
     /// ends. A start while one runs, or without a source, reports an error.
     void start();
     /// Ends the capture keeping every frame taken; abort() the same, reported as aborted.
+    ///@{
     void stop();
     void abort();
+    ///@}
     /// The current frame; a null image when there is none, or while a capture runs.
     QImage grabFrame();
     /// Puts the current frame on the clipboard; false when there is none.
@@ -159,11 +216,15 @@ class CaptureWidget : public QWidget {
     bool saveCaptureAs(const QString& file);
     /// The source's dialogs (modal; they return when closed): the source with its picture
     /// controls, the frame format, the codec.
+    ///@{
     void showSourceDialog();
     void showFormatDialog();
     void showCompressionDialog();
+    ///@}
 
   signals:
+    /// A property changed (the NOTIFY signals of the properties above).
+    ///@{
     void sourceChanged(const QString& id);
     void videoFormatChanged();
     void frameRateChanged(double fps);
@@ -173,8 +234,10 @@ class CaptureWidget : public QWidget {
     void outputFileChanged(const QString& file);
     void timeLimitChanged(int seconds);
     void stateChanged(glimra::CaptureWidget::State state);
+    ///@}
     /// The counts of the running capture, at most four times a second.
     void progress(quint32 frames, quint32 dropped, quint32 elapsedMs);
+    /// A capture ended, however it did, with its counts and its file; once for each start().
     void captureEnded(const glimra::CaptureResult& result);
     /// An error of the source, the capture or a setting, with its capture-window error id.
     void errorOccurred(int id, const QString& text);
@@ -185,6 +248,7 @@ class CaptureWidget : public QWidget {
     void sourceReturned();
 
   protected:
+    /// Places the picture anew in the widget's new size.
     void resizeEvent(QResizeEvent* event) override;
 
   private:
