@@ -9,6 +9,10 @@ example="$1"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A sanitizer build takes the preloaded camera after its own runtime.
+if ldd "$example" | grep -q libasan; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+fi
 
 QT_QPA_PLATFORM=offscreen "$root/scripts/fake-camera" \
   --device /dev/video0 --format mjpeg --size 320x240 --fps 15 \
