@@ -7,10 +7,10 @@
 #include "vfw/drivers/source_controls.h"
 #include "vfw/drivers/video_feed.h"
 #include "vfw/drivers/video_sources.h"
+#include "vfw/settings/platform_settings.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -310,8 +310,8 @@ std::unique_ptr<VideoFeed> OpenVideoFeed(const std::string& sourceId, const Vide
                      RateText(rate) + PatternControlFilters() + ",format=bgr24,vflip,realtime",
                  "\"Test pattern\""};
     } else if (sourceId == "screen") {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
+        const std::string display = settings::Display();
+        if (display.empty()) {
             error = "The video source \"screen\" cannot be opened: no X display is set (DISPLAY).";
             return nullptr;
         }

@@ -2,6 +2,7 @@
 
 #include "vfw/drivers/v4l2_stream.h"
 #include "vfw/files/unique_fd.h"
+#include "vfw/settings/platform_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,14 +212,14 @@ std::uint32_t FourccOfPixelFormat(AVPixelFormat format) {
 
 std::vector<SourceInfo> ListVideoSources() {
     std::vector<SourceInfo> sources = ListCameras();
-    if (const char* display = std::getenv("DISPLAY"); display && *display)
-        sources.push_back({"screen", std::string("Screen ") + display, ""});
+    if (const std::string display = settings::Display(); !display.empty())
+        sources.push_back({"screen", "Screen " + display, ""});
     sources.push_back({"testpattern", "Test pattern", ""});
     return sources;
 }
 
 std::string DefaultVideoSource() {
-    if (const char* chosen = std::getenv("GLIMRA_VIDEO_SOURCE"); chosen && *chosen) return chosen;
+    if (std::string chosen = settings::VideoSource(); !chosen.empty()) return chosen;
     const auto cameras = ListCameras();
     return cameras.empty() ? "testpattern" : cameras.front().id;
 }
