@@ -3,7 +3,7 @@
 // file's PCM format. Internal to platform/vfw.
 #pragma once
 
-#include "vfw/engine/capture_inputs.h"
+#include "vfw/engine/audio_input.h"
 #include "vfw/engine/ffmpeg_handles.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // Internal to platform/vfw (FFmpeg types appear here, never in the public headers).
 #pragma once
 
-#include "vfw/engine/capture_inputs.h"
+#include "vfw/engine/video_feed.h"
 
 #include <cstdint>
 #include <memory>

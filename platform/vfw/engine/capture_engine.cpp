@@ -1,5 +1,6 @@
 #include "vfw/engine/capture_engine.h"
 
+#include "vfw/engine/audio_input.h"
 #include "vfw/engine/avi_writer.h"
 #include "vfw/engine/capture_rules.h"
 #include "vfw/engine/engine_session.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vfw/vfw.h"
-#include "vfw/engine/capture_inputs.h"
+#include "vfw/engine/video_feed.h"
 
 #include <atomic>
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "vfw/engine/avi_writer.h"
 #include "vfw/engine/capture_engine.h"
-#include "vfw/engine/capture_inputs.h"
+#include "vfw/engine/audio_input.h"
 
 #include <atomic>
 #include <memory>
