@@ -6,11 +6,6 @@
 
 #include <QString>
 
-
-extern "C" {
-#include <libavutil/rational.h>
-}
-
 namespace glimra::vfw {
 
 namespace {
