@@ -49,11 +49,13 @@ TEST(PlatformSettings, EachIsReadFromItsVariableWhenAskedAndEmptyIsUnset) {
         {"XDG_RUNTIME_DIR", settings::RuntimeDir},
     };
     std::vector<const char*> names;
-    for (const Case& c : cases) names.push_back(c.variable);
+    for (const Case& c : cases)
+        names.push_back(c.variable);
     const SavedVariables saved(names);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variable);
-        for (const char* name : names) unsetenv(name);
+        for (const char* name : names)
+            unsetenv(name);
         setenv(c.variable, "first", 1);
         EXPECT_EQ(c.read(), "first");
         setenv(c.variable, "second", 1); // never cached

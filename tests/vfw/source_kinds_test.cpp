@@ -68,10 +68,10 @@ TEST(SourceKinds, EachKindPacesItsSourcesItsOwnWay) {
         AVRational previewOpening, captureOpening;
         std::optional<AVRational> closedRate, openRate;
     };
-    for (const Case c : {Case{"testpattern", capture, capture, capture, capture},
-                         Case{"screen", capture, capture, capture, capture},
-                         Case{"v4l2:/dev/video-test", own, capture, std::nullopt,
-                              AVRational{30, 1}}}) {
+    for (const Case c :
+         {Case{"testpattern", capture, capture, capture, capture},
+          Case{"screen", capture, capture, capture, capture},
+          Case{"v4l2:/dev/video-test", own, capture, std::nullopt, AVRational{30, 1}}}) {
         SCOPED_TRACE(c.id);
         const SourceKind* kind = SourceKindOf(c.id);
         ASSERT_TRUE(kind);
@@ -121,7 +121,8 @@ TEST(SourceKinds, TheListHoldsEachKindsSourcesTheScreenOnlyWithADisplay) {
         setenv("DISPLAY", set, 1);
         const auto sources = ListVideoSources();
         ASSERT_FALSE(sources.empty());
-        for (const SourceInfo& s : sources) EXPECT_TRUE(SourceKindOf(s.id)) << s.id;
+        for (const SourceInfo& s : sources)
+            EXPECT_TRUE(SourceKindOf(s.id)) << s.id;
         EXPECT_EQ(sources.back().id, "testpattern");
         const bool screen = std::any_of(sources.begin(), sources.end(), [](const SourceInfo& s) {
             return s.id == "screen" && s.label == "Screen :97";

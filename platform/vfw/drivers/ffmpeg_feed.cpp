@@ -21,7 +21,8 @@ namespace {
 
 class FfmpegFeed final : public VideoFeed {
   public:
-    FfmpegFeed(std::string id, VideoFormat format, std::vector<VideoFormat> offered, bool pattern)
+    FfmpegFeed(std::string id, VideoFormat format, std::vector<VideoFormat> offered,
+               bool pattern)
         : id_(std::move(id)), format_(format), offered_(std::move(offered)), pattern_(pattern) {}
 
     ~FfmpegFeed() override {

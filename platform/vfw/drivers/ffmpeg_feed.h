@@ -19,10 +19,10 @@ struct DeviceInput {
 
 struct DeviceFeedRequest {
     std::string sourceId;
-    VideoFormat format;                // as the feed announces it until its first frame
+    VideoFormat format; // as the feed announces it until its first frame
     std::vector<VideoFormat> offered;
     DeviceInput input;
-    Dictionary* options = nullptr;     // the input's options; never null
+    Dictionary* options = nullptr; // the input's options; never null
     // The test pattern: its graph hands frames over bottom-up, and each carries its number.
     bool pattern = false;
 };

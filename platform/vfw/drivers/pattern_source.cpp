@@ -36,8 +36,7 @@ std::vector<SourceInfo> PatternSource::List() const {
     return {{kId, "Test pattern", ""}};
 }
 
-std::unique_ptr<VideoFeed> PatternSource::Open(const std::string& sourceId,
-                                               const VideoFormat& want,
+std::unique_ptr<VideoFeed> PatternSource::Open(const std::string& sourceId, const VideoFormat& want,
                                                std::string& error) const {
     const AVRational rate = DeviceRate(want.frameRate);
     VideoFormat format = want;
@@ -86,9 +85,7 @@ std::vector<SourceControl> PatternSource::Controls(const std::string&) const {
 bool PatternSource::SetControl(const std::string&, const std::string& name, int value,
                                std::string& error) const {
     std::lock_guard lock(gPatternMutex);
-    int* control = name == "Brightness" ? &gBrightness
-                   : name == "Contrast" ? &gContrast
-                                        : nullptr;
+    int* control = name == "Brightness" ? &gBrightness : name == "Contrast" ? &gContrast : nullptr;
     if (!control) {
         error = "The test pattern has no control \"" + name + "\".";
         return false;

@@ -20,7 +20,7 @@ struct SourceListing {
     std::string node;                        // a camera's device node
     std::optional<std::pair<int, int>> size; // the frame size it is set to, where it has one
     std::vector<VideoFormat> formats;
-    bool paced = false;                      // runs at whatever rate the capture asks
+    bool paced = false; // runs at whatever rate the capture asks
 };
 
 class SourceKind {

@@ -30,7 +30,8 @@ const SourceKind* SourceKindOf(const std::string& sourceId) {
 std::vector<SourceInfo> ListVideoSources() {
     std::vector<SourceInfo> sources;
     for (const SourceKind* kind : kKinds)
-        for (SourceInfo& source : kind->List()) sources.push_back(std::move(source));
+        for (SourceInfo& source : kind->List())
+            sources.push_back(std::move(source));
     return sources;
 }
 
