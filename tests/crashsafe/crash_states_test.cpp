@@ -8,6 +8,7 @@
 
 #include "vfw/engine/capture_engine.h"
 #include "vfw/files/avi_layout.h"
+#include "vfw/files/save_as.h"
 
 #include <gtest/gtest.h>
 

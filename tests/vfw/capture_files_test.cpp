@@ -1,5 +1,6 @@
 // Capture files: refused paths, single frames, save-as copies, preallocation, the codec list.
 #include "vfw/engine/capture_engine.h"
+#include "vfw/files/save_as.h"
 #include "vfw/support/capture_avi_probe.h"
 #include "vfw/support/capture_test_feed.h"
 #include "vfw/support/capture_test_util.h"

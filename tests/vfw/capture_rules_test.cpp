@@ -69,6 +69,21 @@ TEST(CaptureRules, TheFramePeriodInEffectIsHeldTo1msUpTo10Minutes) {
     }
 }
 
+// The rate a source opens at for a capture is the period in effect's, reduced.
+TEST(CaptureRules, TheFrameRateInEffectIsThePeriodInEffectsReduced) {
+    struct Case {
+        DWORD requested;
+        AVRational rate;
+    };
+    for (const Case c : {Case{0, {1'000'000, 66667}}, Case{1, {1000, 1}}, Case{40'000, {25, 1}},
+                         Case{33'333, {1'000'000, 33'333}}, Case{0xFFFFFFFFu, {1, 600}}}) {
+        SCOPED_TRACE(c.requested);
+        const AVRational rate = FrameRateInEffect(c.requested);
+        EXPECT_EQ(rate.num, c.rate.num);
+        EXPECT_EQ(rate.den, c.rate.den);
+    }
+}
+
 TEST(CaptureRules, ASetupIsRefusedForAZeroPeriodTooManyAudioBuffersOrADropAbove100) {
     CAPTUREPARMS p{};
     p.dwRequestMicroSecPerFrame = 1;

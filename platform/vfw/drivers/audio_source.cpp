@@ -1,5 +1,7 @@
 #include "vfw/drivers/audio_source.h"
 
+#include "vfw/vfw.h"
+
 #include <mutex>
 
 extern "C" {
@@ -182,6 +184,11 @@ void AudioSource::Discard() {
 std::string AudioSource::Failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
+}
+
+std::unique_ptr<AudioInput> OpenAudioInput(const std::string& source, const PcmSpec& format,
+                                           CaptureError& error) {
+    return AudioSource::Open(source, format, error);
 }
 
 } // namespace glimra::vfw::engine

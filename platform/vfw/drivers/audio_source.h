@@ -3,8 +3,8 @@
 // file's PCM format. Internal to platform/vfw.
 #pragma once
 
-#include "vfw/engine/avi_writer.h"
-#include "vfw/engine/capture_engine.h"
+#include "vfw/engine/audio_input.h"
+#include "vfw/engine/ffmpeg_handles.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,21 +16,18 @@
 
 namespace glimra::vfw::engine {
 
-class AudioSource {
+class AudioSource final : public AudioInput {
   public:
     // `source`: "tone", "alsa:DEVICE", "pulse:DEVICE", or "" for the default device. Null with
     // `error` (IDS_CAP_WAVE_OPEN_ERROR) when it cannot be opened.
     static std::unique_ptr<AudioSource> Open(const std::string& source, const PcmSpec& format,
                                              CaptureError& error);
-    ~AudioSource();
+    ~AudioSource() override;
 
-    // Moves the samples converted so far to the end of `out`; whole sample frames only.
-    void Take(std::vector<std::uint8_t>& out);
-    // Forgets what has arrived so far (the capture's audio starts now).
-    void Discard();
-    // Non-empty once the device has failed.
-    std::string Failure() const;
-    const PcmSpec& Format() const { return format_; }
+    void Take(std::vector<std::uint8_t>& out) override;
+    void Discard() override;
+    std::string Failure() const override;
+    const PcmSpec& Format() const override { return format_; }
 
   private:
     AudioSource() = default;

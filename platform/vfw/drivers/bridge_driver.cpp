@@ -1,6 +1,6 @@
 #include "vfw/drivers/bridge_driver.h"
 
-#include "vfw/drivers/video_sources.h"
+#include "vfw/drivers/source_kinds.h"
 
 #include <algorithm>
 
@@ -8,28 +8,11 @@ namespace glimra::vfw {
 
 namespace {
 
-// The sources we generate or grab ourselves run at the capture's rate; a camera takes the
-// nearest it offers only when a capture runs (see RateForCapture).
-bool PacedAtCaptureRate(const std::string& sourceId) {
-    return sourceId == "testpattern" || sourceId == "screen";
-}
-
-bool IsCamera(const std::string& sourceId) {
-    return sourceId.rfind("v4l2:", 0) == 0;
-}
-
-// The rate a source opens at: the capture's for the ones we generate or grab, and for a camera
-// about to capture (the nearest it offers); else a camera's format's own.
-AVRational OpeningRate(const std::string& sourceId, AVRational wanted, AVRational captureRate,
-                       bool forCapture) {
-    if (PacedAtCaptureRate(sourceId)) return captureRate;
-    if (IsCamera(sourceId)) return forCapture ? captureRate : AVRational{0, 1};
-    return wanted;
-}
-
+// Each kind of source says the rate it opens at; an id of no kind keeps the one asked for.
 std::unique_ptr<VideoFeed> OpenAt(const std::string& sourceId, VideoFormat want, AVRational rate,
                                   bool forCapture, std::string& error) {
-    want.frameRate = OpeningRate(sourceId, want.frameRate, rate, forCapture);
+    if (const SourceKind* kind = SourceKindOf(sourceId))
+        want.frameRate = kind->OpeningRate(rate, forCapture);
     return OpenVideoFeed(sourceId, want, error);
 }
 
@@ -74,11 +57,9 @@ std::vector<VideoFormat> BridgeDriver::OfferedFormats() const {
 }
 
 std::optional<AVRational> BridgeDriver::RateForCapture(AVRational captureRate) const {
-    if (PacedAtCaptureRate(sourceId_)) return captureRate;
-    if (!IsCamera(sourceId_) || !feed_) return std::nullopt;
-    VideoFormat atRate = Format();
-    atRate.frameRate = captureRate;
-    return NearestCameraFormat(feed_->OfferedFormats(), atRate).frameRate;
+    const SourceKind* kind = SourceKindOf(sourceId_);
+    if (!kind) return std::nullopt;
+    return kind->RateForCapture(feed_.get(), captureRate);
 }
 
 std::vector<SourceInfo> BridgeDriver::Sources() const {

@@ -1,5 +1,6 @@
 #include "vfw/drivers/camera_feed.h"
 
+#include "vfw/drivers/camera_source.h"
 #include "vfw/drivers/video_sources.h"
 
 #include <algorithm>
@@ -162,6 +163,10 @@ CameraFeed::~CameraFeed() {
     if (reader_.joinable()) reader_.join();
     avcodec_free_context(&decoder_);
     avcodec_free_context(&demandDecoder_);
+}
+
+std::string CameraFeed::SourceId() const {
+    return CameraSource::IdOf(stream_->Path());
 }
 
 std::optional<SourceFrame> CameraFeed::WaitNewer(std::int64_t after,

@@ -34,7 +34,7 @@ class CameraFeed final : public VideoFeed {
                                             std::string& error);
     ~CameraFeed() override;
 
-    std::string SourceId() const override { return "v4l2:" + stream_->Path(); }
+    std::string SourceId() const override;
     VideoFormat Format() const override { return format_; }
     std::vector<VideoFormat> OfferedFormats() const override { return offered_; }
     std::optional<SourceFrame> WaitNewer(std::int64_t after,

@@ -1,16 +1,11 @@
-// The sources of the bridge driver open here: the test pattern (lavfi) and the X11 screen
-// (x11grab) through FFmpeg's device input, sharing one reading and decoding path; cameras
-// through our own V4L2 reader (camera_feed.h).
-#include "vfw/engine/ffmpeg_handles.h"
-#include "vfw/drivers/camera_feed.h"
+// The test pattern (lavfi) and the X11 screen (x11grab) through FFmpeg's device input, sharing
+// one reading and decoding path.
+#include "vfw/drivers/ffmpeg_feed.h"
+
 #include "vfw/drivers/frame_number_strip.h"
-#include "vfw/drivers/source_controls.h"
-#include "vfw/drivers/video_feed.h"
-#include "vfw/drivers/video_sources.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -24,24 +19,11 @@ namespace glimra::vfw {
 
 namespace {
 
-std::string RateText(AVRational r) {
-    return std::to_string(r.num) + "/" + std::to_string(r.den);
-}
-std::string SizeText(int w, int h) {
-    return std::to_string(w) + "x" + std::to_string(h);
-}
-
-struct DeviceInput {
-    const char* format;
-    std::string url;
-    std::string label;
-};
-
 class FfmpegFeed final : public VideoFeed {
   public:
-    FfmpegFeed(std::string id, VideoFormat format, std::vector<VideoFormat> offered)
-        : id_(std::move(id)), format_(format), offered_(std::move(offered)),
-          pattern_(id_ == "testpattern") {}
+    FfmpegFeed(std::string id, VideoFormat format, std::vector<VideoFormat> offered,
+               bool pattern)
+        : id_(std::move(id)), format_(format), offered_(std::move(offered)), pattern_(pattern) {}
 
     ~FfmpegFeed() override {
         stop_ = true;
@@ -283,53 +265,30 @@ class FfmpegFeed final : public VideoFeed {
 
 } // namespace
 
-std::unique_ptr<VideoFeed> OpenVideoFeed(const std::string& sourceId, const VideoFormat& want,
-                                         std::string& error) {
+std::string RateText(AVRational r) {
+    return std::to_string(r.num) + "/" + std::to_string(r.den);
+}
+
+std::string SizeText(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+void RegisterDeviceInputs() {
     static std::once_flag registered;
     std::call_once(registered, [] {
         avdevice_register_all();
         av_log_set_level(AV_LOG_ERROR);
     });
-    const AVRational rate =
-        want.frameRate.num > 0 && want.frameRate.den > 0 ? want.frameRate : AVRational{15, 1};
-    DeviceInput input;
-    Dictionary options;
-    std::vector<VideoFormat> offered;
-    VideoFormat format = want;
-    format.frameRate = rate;
+}
 
-    if (sourceId == "testpattern") {
-        offered = PatternFormats(rate);
-        format.width = std::max(32, want.width);
-        format.height = std::max(8, want.height);
-        if (format.pixelFormat != AV_PIX_FMT_BGR24 && format.pixelFormat != AV_PIX_FMT_YUYV422)
-            format.pixelFormat = AV_PIX_FMT_BGR24;
-        // testsrc2 moves on every frame; realtime paces it like a camera.
-        input = {"lavfi",
-                 "testsrc2=size=" + SizeText(format.width, format.height) + ":rate=" +
-                     RateText(rate) + PatternControlFilters() + ",format=bgr24,vflip,realtime",
-                 "\"Test pattern\""};
-    } else if (sourceId == "screen") {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            error = "The video source \"screen\" cannot be opened: no X display is set (DISPLAY).";
-            return nullptr;
-        }
-        offered = ScreenFormats(rate);
-        format = NearestFormat(offered, format);
-        input = {"x11grab", display, std::string("\"Screen ") + display + "\""};
-        options.Set("video_size", SizeText(format.width, format.height));
-        options.Set("framerate", RateText(rate));
-    } else if (sourceId.rfind("v4l2:", 0) == 0) {
-        return CameraFeed::Open(sourceId.substr(5), want, error);
-    } else {
-        error = "There is no video source \"" + sourceId +
-                "\" (known: testpattern, screen, v4l2:/dev/videoN).";
-        return nullptr;
-    }
+AVRational DeviceRate(AVRational wanted) {
+    return wanted.num > 0 && wanted.den > 0 ? wanted : AVRational{15, 1};
+}
 
-    auto feed = std::make_unique<FfmpegFeed>(sourceId, format, offered);
-    if (!feed->Open(input, options, error)) return nullptr;
+std::unique_ptr<VideoFeed> OpenDeviceFeed(const DeviceFeedRequest& request, std::string& error) {
+    auto feed = std::make_unique<FfmpegFeed>(request.sourceId, request.format, request.offered,
+                                             request.pattern);
+    if (!feed->Open(request.input, *request.options, error)) return nullptr;
     return feed;
 }
 

@@ -1,5 +1,5 @@
 // The picture controls of the bridge driver's sources (brightness, contrast, ...), for the
-// Source dialog. Internal to platform/vfw.
+// Source dialog; each source kind keeps its own (source_kinds.cpp). Internal to platform/vfw.
 #pragma once
 
 #include <string>
@@ -28,8 +28,5 @@ std::vector<SourceControl> SourceControls(const std::string& sourceId);
 bool SetSourceControl(const std::string& sourceId, const std::string& name, int value,
                       std::string& error);
 bool SourceControlsNeedReopen(const std::string& sourceId);
-// The lavfi filters that apply the test pattern's controls ("" for none), e.g.
-// ",eq=brightness=0.2:contrast=1.1".
-std::string PatternControlFilters();
 
 } // namespace glimra::vfw

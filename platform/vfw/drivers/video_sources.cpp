@@ -1,5 +1,6 @@
 #include "vfw/drivers/video_sources.h"
 
+#include "vfw/drivers/camera_source.h"
 #include "vfw/drivers/v4l2_stream.h"
 #include "vfw/files/unique_fd.h"
 
@@ -87,7 +88,7 @@ std::vector<SourceInfo> ListCameras() {
         if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) continue;
         const char* bytes = reinterpret_cast<const char*>(cap.card);
         std::string card(bytes, strnlen(bytes, sizeof cap.card));
-        cameras.push_back({"v4l2:" + path, card + " (" + path + ")", card});
+        cameras.push_back({CameraSource::IdOf(path), card + " (" + path + ")", card});
     }
     return cameras;
 }
@@ -207,20 +208,6 @@ std::uint32_t FourccOfPixelFormat(AVPixelFormat format) {
     for (const FourccPair& p : kFourccs)
         if (p.format == format) return p.fourcc;
     return 0;
-}
-
-std::vector<SourceInfo> ListVideoSources() {
-    std::vector<SourceInfo> sources = ListCameras();
-    if (const char* display = std::getenv("DISPLAY"); display && *display)
-        sources.push_back({"screen", std::string("Screen ") + display, ""});
-    sources.push_back({"testpattern", "Test pattern", ""});
-    return sources;
-}
-
-std::string DefaultVideoSource() {
-    if (const char* chosen = std::getenv("GLIMRA_VIDEO_SOURCE"); chosen && *chosen) return chosen;
-    const auto cameras = ListCameras();
-    return cameras.empty() ? "testpattern" : cameras.front().id;
 }
 
 } // namespace glimra::vfw

@@ -24,13 +24,6 @@
 
 namespace glimra::vfw::engine {
 
-struct PcmSpec {
-    int rate = 11025;
-    int channels = 1;
-    int bits = 8; // 8 (unsigned) or 16 (signed little-endian)
-    int BlockAlign() const { return channels * bits / 8; }
-};
-
 class AviWriter {
   public:
     // Creates `path` (or, with `reuse`, rewrites it in place, keeping its allocated space until

@@ -1,6 +1,6 @@
 #include "vfw/engine/capture_engine.h"
 
-#include "vfw/drivers/audio_source.h"
+#include "vfw/engine/audio_input.h"
 #include "vfw/engine/avi_writer.h"
 #include "vfw/engine/capture_rules.h"
 #include "vfw/engine/engine_session.h"
@@ -64,9 +64,9 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
                         req.codec.encoder == "mjpeg";
 
     // The audio device first: a capture that cannot record what was asked creates no file.
-    std::unique_ptr<AudioSource> audio;
+    std::unique_ptr<AudioInput> audio;
     if (pcm) {
-        audio = AudioSource::Open(req.audioSource, *pcm, error);
+        audio = OpenAudioInput(req.audioSource, *pcm, error);
         if (!audio) return nullptr;
     }
     std::unique_ptr<AviWriter> writer;

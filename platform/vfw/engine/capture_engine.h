@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vfw/vfw.h"
-#include "vfw/drivers/video_feed.h"
+#include "vfw/engine/video_feed.h"
 
 #include <atomic>
 #include <functional>
@@ -28,12 +28,6 @@ struct CodecInfo {
 std::vector<CodecInfo> AvailableVideoCodecs();
 // Whether `codec` stores uncompressed frames.
 bool IsUncompressed(const VideoCodecChoice& codec);
-
-// An error as the error callback gets it.
-struct CaptureError {
-    int id;
-    std::string text;
-};
 
 // What a running capture hands out as it goes; each is optional and is called on the thread
 // the capture runs on. Nothing is converted or copied for a tap that is not set.
@@ -114,11 +108,5 @@ std::unique_ptr<SingleFrameFile> OpenSingleFrameFile(const std::string& path,
                                                      const VideoFormat& format,
                                                      const VideoCodecChoice& codec,
                                                      CaptureError& error);
-
-// Copies the captured data of `from` to `to` as a complete AVI of its own (a partial copy is
-// removed on failure).
-bool SaveCaptureAs(const std::string& from, const std::string& to, CaptureError& error);
-// Sets `bytes` aside for the capture file at `path` (it is reused by the next capture).
-bool PreallocateCaptureFile(const std::string& path, std::uint64_t bytes, CaptureError& error);
 
 } // namespace glimra::vfw

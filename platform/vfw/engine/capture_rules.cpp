@@ -43,6 +43,12 @@ DWORD FramePeriodInEffect(DWORD requestedUs) {
     return std::clamp(requestedUs, kMinFramePeriodUs, kMaxFramePeriodUs);
 }
 
+AVRational FrameRateInEffect(DWORD requestedUs) {
+    AVRational rate{1'000'000, static_cast<int>(FramePeriodInEffect(requestedUs))};
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
+    return rate;
+}
+
 bool SetupAccepted(const CAPTUREPARMS& setup) {
     return setup.dwRequestMicroSecPerFrame != 0 && setup.wPercentDropForError <= 100 &&
            setup.wNumAudioRequested <= 10;

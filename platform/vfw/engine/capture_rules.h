@@ -26,6 +26,8 @@ constexpr DWORD kDefaultFramePeriodUs = 66667;
 constexpr DWORD kMinFramePeriodUs = 1000;
 constexpr DWORD kMaxFramePeriodUs = 600'000'000;
 DWORD FramePeriodInEffect(DWORD requestedUs);
+// The same as frames a second (reduced), for opening a source at the capture's rate.
+AVRational FrameRateInEffect(DWORD requestedUs);
 // The setup as a whole: a period, a drop percentage of 0-100, at most 10 audio buffers.
 bool SetupAccepted(const CAPTUREPARMS& setup);
 

@@ -29,7 +29,7 @@ constexpr std::int64_t kNoFrameMicros = 2'000'000;
 } // namespace
 
 SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
-                         std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
+                         std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioInput> audio,
                          std::unique_ptr<VideoEncoder> dibEncoder, bool passThrough)
     : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
       audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)),

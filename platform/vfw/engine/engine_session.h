@@ -1,9 +1,9 @@
 // The sequence capture behind CaptureSession. Internal to platform/vfw.
 #pragma once
 
-#include "vfw/drivers/audio_source.h"
 #include "vfw/engine/avi_writer.h"
 #include "vfw/engine/capture_engine.h"
+#include "vfw/engine/audio_input.h"
 
 #include <atomic>
 #include <memory>
@@ -19,7 +19,7 @@ namespace glimra::vfw::engine {
 class SessionCore {
   public:
     SessionCore(VideoFeed& feed, const CaptureRequest& request, CaptureCounters& counters,
-                std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioSource> audio,
+                std::unique_ptr<AviWriter> writer, std::unique_ptr<AudioInput> audio,
                 std::unique_ptr<VideoEncoder> dibEncoder = nullptr, bool passThrough = false);
     ~SessionCore();
 
@@ -56,7 +56,7 @@ class SessionCore {
     CaptureCounters* counters_;
     CaptureCounters ownCounters_;
     std::unique_ptr<AviWriter> writer_;
-    std::unique_ptr<AudioSource> audio_;
+    std::unique_ptr<AudioInput> audio_;
     std::unique_ptr<VideoEncoder> dibEncoder_; // DIB rows for the video tap without a file
     std::vector<std::uint8_t> tapBuffer_;      // a gathered packet for the video tap
     std::int64_t periodUs_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vfw/engine/capture_engine.h"
+#include "vfw/engine/capture_rules.h"
 #include "vfw/engine/ffmpeg_handles.h"
 
 #include <functional>
@@ -16,7 +17,7 @@ struct VideoSpec {
     int width = 0;
     int height = 0;
     AVPixelFormat sourceFormat = AV_PIX_FMT_BGR24;
-    AVRational slot{66667, 1000000}; // the duration of one frame slot, as a time base
+    AVRational slot{int(kDefaultFramePeriodUs), 1000000}; // one frame slot, as a time base
     VideoCodecChoice codec;
     // The source's own Motion JPEG frames go to the file as they are (codec is then unused).
     bool passThrough = false;

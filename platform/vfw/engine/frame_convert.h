@@ -2,7 +2,7 @@
 #pragma once
 
 #include "vfw/engine/ffmpeg_handles.h"
-#include "vfw/drivers/video_feed.h"
+#include "vfw/vocabulary/capture_types.h"
 
 #include <QImage>
 
@@ -10,14 +10,6 @@
 #include <vector>
 
 namespace glimra::vfw {
-
-// BGR24 rows, top-down, `stride` bytes each (padded to 4, as a DIB's rows are).
-struct BgrImage {
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    std::vector<std::uint8_t> pixels;
-};
 
 class FrameConverter {
   public:

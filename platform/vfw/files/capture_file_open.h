@@ -3,8 +3,9 @@
 // another) until the descriptor is closed. Internal to platform/vfw.
 #pragma once
 
-#include "vfw/engine/capture_engine.h"
 #include "vfw/files/unique_fd.h"
+#include "vfw/vfw.h"
+#include "vfw/vocabulary/capture_types.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Writing a frame as a standard BMP file. Internal to platform/vfw.
 #pragma once
 
-#include "vfw/engine/frame_convert.h"
+#include "vfw/vocabulary/capture_types.h"
 
 #include <string>
 

@@ -1,18 +1,18 @@
 #include "vfw/files/file_names.h"
 
+#include "vfw/settings/platform_settings.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace glimra::vfw {
 
 namespace {
 
 std::string DriveRoot(char letter) {
-    const std::string variable = std::string("GLIMRA_DRIVE_") + letter;
-    if (const char* root = std::getenv(variable.c_str()); root && *root) return root;
+    if (std::string root = settings::DriveRoot(letter); !root.empty()) return root;
     if (letter == 'C')
-        if (const char* home = std::getenv("HOME"); home && *home) return home;
+        if (std::string home = settings::Home(); !home.empty()) return home;
     return "/";
 }
 

@@ -1,5 +1,6 @@
 // Copies of the capture file, and its preallocation.
-#include "vfw/engine/capture_engine.h"
+#include "vfw/files/save_as.h"
+
 #include "vfw/files/avi_repair.h"
 #include "vfw/files/capture_file_open.h"
 #include "vfw/files/file_copy.h"

@@ -2,6 +2,7 @@
 
 #include "vfw/engine/capture_engine.h"
 #include "vfw/files/file_names.h"
+#include "vfw/files/save_as.h"
 
 #include <cstring>
 #include <filesystem>

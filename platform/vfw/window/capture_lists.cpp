@@ -1,7 +1,7 @@
 // The process-wide lists of the capture-window extension: sources with their formats, codecs.
 #include "vfw/capture_ext.h"
 
-#include "vfw/drivers/video_sources.h"
+#include "vfw/drivers/source_kinds.h"
 #include "vfw/engine/capture_engine.h"
 #include "vfw/window/video_header.h"
 
@@ -53,26 +53,19 @@ std::vector<CaptureFormatInfo> Formats(const std::vector<VideoFormat>& offered, 
 } // namespace
 
 std::vector<CaptureSourceInfo> ListCaptureSources() {
-    constexpr AVRational anyRate{15, 1};
     std::vector<CaptureSourceInfo> out;
     for (const vfw::SourceInfo& source : vfw::ListVideoSources()) {
+        const vfw::SourceKind* kind = vfw::SourceKindOf(source.id);
+        if (!kind) continue;
+        const vfw::SourceListing listing = kind->Listing(source.id);
         CaptureSourceInfo info;
         info.id = source.id;
         info.label = source.label;
-        if (source.id.rfind("v4l2:", 0) == 0) {
-            info.kind = CaptureSourceKind::Camera;
-            info.card = source.card;
-            info.node = source.id.substr(5);
-            info.formats = Formats(vfw::CameraFormats(info.node, AVRational{0, 1}), false);
-            if (const auto size = vfw::CameraFrameSize(info.node))
-                std::tie(info.width, info.height) = *size;
-        } else if (source.id == "screen") {
-            info.kind = CaptureSourceKind::Screen;
-            info.formats = Formats(vfw::ScreenFormats(anyRate), true);
-        } else {
-            info.kind = CaptureSourceKind::TestPattern;
-            info.formats = Formats(vfw::PatternFormats(anyRate), true);
-        }
+        info.kind = listing.kind;
+        info.card = source.card;
+        info.node = listing.node;
+        if (listing.size) std::tie(info.width, info.height) = *listing.size;
+        info.formats = Formats(listing.formats, listing.paced);
         out.push_back(std::move(info));
     }
     return out;

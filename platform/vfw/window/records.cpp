@@ -1,5 +1,7 @@
 #include "vfw/window/records.h"
 
+#include "vfw/engine/capture_rules.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,7 +9,7 @@ namespace glimra::vfw {
 
 CAPTUREPARMS DefaultCaptureParms() {
     CAPTUREPARMS p{};
-    p.dwRequestMicroSecPerFrame = 66667; // 15 frames per second
+    p.dwRequestMicroSecPerFrame = kDefaultFramePeriodUs;
     p.fMakeUserHitOKToCapture = FALSE;
     p.wPercentDropForError = 10;
     p.fYield = FALSE;

@@ -1,15 +1,10 @@
 #include "vfw/window/sequence_capture.h"
 
 #include "vfw/engine/capture_rules.h"
+#include "vfw/settings/platform_settings.h"
 #include "vfw/window/records.h"
 
 #include <QString>
-
-#include <cstdlib>
-
-extern "C" {
-#include <libavutil/rational.h>
-}
 
 namespace glimra::vfw {
 
@@ -20,26 +15,19 @@ namespace {
 // there is reported when a capture needs it.
 VideoCodecChoice InitialCodec() {
     VideoCodecChoice codec;
-    if (const char* name = std::getenv("GLIMRA_VIDEO_CODEC"); name && *name) codec.encoder = name;
+    if (std::string name = settings::VideoCodec(); !name.empty()) codec.encoder = name;
     return codec;
-}
-
-std::string InitialAudioSource() {
-    const char* source = std::getenv("GLIMRA_AUDIO_SOURCE");
-    return source ? source : "";
 }
 
 } // namespace
 
 SequenceCapture::SequenceCapture()
     : setup(DefaultCaptureParms()), audio(DefaultAudioFormat()), codec(InitialCodec()),
-      audioSource(InitialAudioSource()) {}
+      audioSource(settings::AudioSource()) {}
 SequenceCapture::~SequenceCapture() = default;
 
 AVRational SequenceCapture::Rate() const {
-    AVRational rate{1'000'000, static_cast<int>(FramePeriodInEffect(setup.dwRequestMicroSecPerFrame))};
-    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
-    return rate;
+    return FrameRateInEffect(setup.dwRequestMicroSecPerFrame);
 }
 
 void SequenceCapture::Begin(std::unique_ptr<CaptureSession> session, bool here) {

@@ -1,10 +1,10 @@
 #include "vfw/window/trace.h"
 
 #include "vfw/capture_ext.h"
+#include "vfw/settings/platform_settings.h"
 #include "vfw/window/records.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -219,8 +219,8 @@ bool gHookInstalled = false;
 
 void Append(const HookedMessage& m) {
     if (!m.returned || !m.delivered) return;
-    const char* path = std::getenv("GLIMRA_TRACE");
-    if (!path || !*path) return;
+    const std::string path = settings::TraceFile();
+    if (path.empty()) return;
     {
         std::lock_guard lock(gTraceMutex);
         if (!gTraced.count(m.hwnd)) return;
@@ -228,7 +228,7 @@ void Append(const HookedMessage& m) {
     const std::string line =
         DescribeCapMessage(m.hwnd, m.msg, m.wParam, m.lParam, true, m.result) + '\n';
     std::lock_guard lock(gTraceMutex);
-    if (FILE* f = std::fopen(path, "a")) {
+    if (FILE* f = std::fopen(path.c_str(), "a")) {
         std::fwrite(line.data(), 1, line.size(), f);
         std::fclose(f);
     }

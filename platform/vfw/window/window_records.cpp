@@ -2,9 +2,9 @@
 #include "vfw/window/capture_window.h"
 
 #include "vfw/engine/capture_rules.h"
+#include "vfw/settings/platform_settings.h"
 #include "vfw/window/records.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace glimra::vfw {
@@ -15,8 +15,8 @@ bool AudioHardwarePresent(const std::string& source) {
     if (!source.empty()) return true;
     std::error_code ec;
     if (std::filesystem::exists("/dev/snd", ec)) return true;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::filesystem::exists(std::string(runtime) + "/pulse/native", ec);
+    if (const std::string runtime = settings::RuntimeDir(); !runtime.empty())
+        return std::filesystem::exists(runtime + "/pulse/native", ec);
     return false;
 }
 

@@ -1,0 +1,39 @@
+// An open video source as the engine reads it: declared here, implemented in drivers/, so the
+// engine never sees a device. Internal to platform/vfw.
+#pragma once
+
+#include "vfw/vocabulary/capture_types.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimra::vfw {
+
+// An open video source, read on a thread of its own.
+class VideoFeed {
+  public:
+    virtual ~VideoFeed() = default;
+    virtual std::string SourceId() const = 0;
+    virtual VideoFormat Format() const = 0;
+    // The formats the source offers (for the Format dialog).
+    virtual std::vector<VideoFormat> OfferedFormats() const = 0;
+    // Waits until a frame with a number greater than `after` has arrived (after -1: any frame)
+    // or the timeout passes; nullopt on timeout or once the source has failed.
+    virtual std::optional<SourceFrame> WaitNewer(std::int64_t after,
+                                                 std::chrono::milliseconds timeout) = 0;
+    // As WaitNewer, but a compressed frame may come without its picture: for a capture that
+    // writes the camera's own packets.
+    virtual std::optional<SourceFrame> WaitNewerPacket(std::int64_t after,
+                                                       std::chrono::milliseconds timeout) {
+        return WaitNewer(after, timeout);
+    }
+    // The newest frame, if any has arrived.
+    virtual std::optional<SourceFrame> Latest() const = 0;
+    // Non-empty once the source has failed: what failed and why.
+    virtual std::string Failure() const = 0;
+};
+
+} // namespace glimra::vfw
