@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <gmock/gmock.h>
 #include <set>
+#include <thread>
 
 using namespace glimra::win::testing;
 using ::testing::ElementsAre;
@@ -174,6 +175,28 @@ TEST(WindowDestruction, ParentDestroyedFromAChildProcedure) {
     SendMessageA(child, kProbe, 0, 0);
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
+}
+
+// Another thread's DestroyWindow is done on the windows' thread, by its message loop: the
+// WM_DESTROY comes there, never on the caller's thread.
+TEST(WindowDestruction, FromAnotherThreadIsCarriedToTheWindowsThread) {
+    std::thread::id destroyedOn;
+    const HWND hwnd = CreateWindowExA(0, "", 0, 0, 0, 10, 10, 0,
+                                      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                          if (m == WM_DESTROY)
+                                              destroyedOn = std::this_thread::get_id();
+                                          return DefWindowProcA(h, m, w, l);
+                                      });
+    ASSERT_NE(hwnd, 0u);
+    BOOL fromThere = FALSE, deadHandle = TRUE;
+    std::thread([&] { fromThere = DestroyWindow(hwnd); }).join();
+    EXPECT_TRUE(fromThere);
+    EXPECT_TRUE(IsWindow(hwnd)) << "destroyed on the other thread";
+    ProcessPendingMessages();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+    std::thread([&] { deadHandle = DestroyWindow(hwnd); }).join();
+    EXPECT_FALSE(deadHandle);
 }
 
 TEST(WindowDestruction, WmCloseThroughDefWindowProcDestroys) {

@@ -9,6 +9,18 @@
 
 namespace glimra::vfw {
 
+namespace {
+
+// Posted to itself by a window that refused a message sent from another thread, so that the
+// refusal is told on the window's thread (wParam the message). Above every capture message.
+constexpr UINT kRefusedOffThread = WM_CAP_START + 0x7F00;
+
+bool EndsACapture(UINT msg) {
+    return msg == WM_CAP_STOP || msg == WM_CAP_ABORT || msg == WM_CAP_DRIVER_DISCONNECT;
+}
+
+} // namespace
+
 HWND CaptureWindow::Create(const char* name, DWORD style, int x, int y, int width, int height,
                            HWND parent) {
     win::EnsureApplication();
@@ -36,6 +48,16 @@ void CaptureWindow::End() {
 
 LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!hwnd_) hwnd_ = hwnd; // WM_CREATE comes before CreateWindowForWidget returns
+    if (!win::OnWindowThread()) return FromOtherThread(msg);
+    if (msg == kRefusedOffThread) {
+        const char* name = CapMessageName(static_cast<UINT>(wParam));
+        ReportError(IDS_CAP_RECORDING_ERROR,
+                    std::string(name ? name : "A message") +
+                        " sent from the capture's worker thread was refused: from there only "
+                        "WM_CAP_STOP, WM_CAP_ABORT, WM_CAP_DRIVER_DISCONNECT and DestroyWindow "
+                        "are taken, and done on the window's thread.");
+        return 0;
+    }
     return Handle([&] {
         if ((msg >= WM_CAP_START && msg <= WM_CAP_END) || IsExtensionMessage(msg))
             return Dispatch(msg, wParam, lParam);
@@ -43,6 +65,13 @@ LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == WM_NCDESTROY) lifecycle_.Gone();
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     });
+}
+
+LRESULT CaptureWindow::FromOtherThread(UINT msg) {
+    // Only the handle is touched here: the window's thread may be ending the capture.
+    if (EndsACapture(msg)) return PostMessageA(hwnd_, msg, 0, 0);
+    PostMessageA(hwnd_, kRefusedOffThread, msg, 0);
+    return FALSE;
 }
 
 void CaptureWindow::Teardown() {

@@ -46,6 +46,9 @@ class CaptureWindow {
     void End();
     LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    // A message sent from another thread (a capture's worker): carried to the window's thread
+    // when it ends the capture, else refused.
+    LRESULT FromOtherThread(UINT msg);
     // WM_DESTROY: ends the driver and a capture on the worker now; a capture here ends first.
     void Teardown();
     // Lets go of the driver, the capture and the callbacks.
