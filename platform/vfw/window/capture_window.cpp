@@ -24,7 +24,7 @@ bool EndsACapture(UINT msg) {
 HWND CaptureWindow::Create(const char* name, DWORD style, int x, int y, int width, int height,
                            HWND parent) {
     win::EnsureApplication();
-    auto* self = new CaptureWindow();
+    const std::shared_ptr<CaptureWindow> self(new CaptureWindow());
     auto* widget = new PreviewWidget();
     self->preview_.SetWidget(widget);
     const HWND hwnd = win::CreateWindowForWidget(
@@ -33,17 +33,10 @@ HWND CaptureWindow::Create(const char* name, DWORD style, int x, int y, int widt
             return self->Proc(h, msg, wParam, lParam);
         },
         widget);
-    if (!hwnd) {
-        self->End();
-        return 0;
-    }
+    if (!hwnd) return 0;
     self->hwnd_ = hwnd;
     TraceCaptureWindow(hwnd);
     return hwnd;
-}
-
-void CaptureWindow::End() {
-    delete this;
 }
 
 LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -58,13 +51,14 @@ LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                         "are taken, and done on the window's thread.");
         return 0;
     }
-    return Handle([&] {
-        if ((msg >= WM_CAP_START && msg <= WM_CAP_END) || IsExtensionMessage(msg))
-            return Dispatch(msg, wParam, lParam);
-        if (msg == WM_DESTROY) Teardown();
-        if (msg == WM_NCDESTROY) lifecycle_.Gone();
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    });
+    if ((msg >= WM_CAP_START && msg <= WM_CAP_END) || IsExtensionMessage(msg))
+        return Dispatch(msg, wParam, lParam);
+    if (msg == WM_TIMER && wParam == Preview::kTimerId) {
+        Tick();
+        return 0;
+    }
+    if (msg == WM_DESTROY) Teardown();
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CaptureWindow::FromOtherThread(UINT msg) {
@@ -75,7 +69,7 @@ LRESULT CaptureWindow::FromOtherThread(UINT msg) {
 }
 
 void CaptureWindow::Teardown() {
-    lifecycle_.Apply(WindowEvent::Destroy);
+    lifecycle_.Move(WindowEvent::Destroy);
     if (lifecycle_.CaptureHere()) { // the capture's message ends it, then releases the rest
         capture_.StopSession();
         return;
@@ -84,7 +78,7 @@ void CaptureWindow::Teardown() {
 }
 
 void CaptureWindow::Release() {
-    preview_.StopTimer();
+    preview_.StopTimer(hwnd_);
     capture_.StopSession();
     FinishCapture(); // a capture still running keeps every frame it took
     capture_.singleFrame.reset();
@@ -95,7 +89,7 @@ void CaptureWindow::Release() {
 bool CaptureWindow::Capturing() {
     if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) FinishCapture();
     // A window destroyed while a handler runs takes no more commands.
-    return lifecycle_.Destroyed() || capture_.counters.capturing.load() || capture_.HasSession();
+    return lifecycle_.Destroyed() || lifecycle_.Capturing();
 }
 
 LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -32,18 +32,12 @@ class CaptureWindow {
     void ReportError(int id, const std::string& text) { callbacks_.Error(hwnd_, id, text); }
     void ReportStatus(int id, const std::string& text) { callbacks_.Status(hwnd_, id, text); }
 
+    // Held by the window's procedure alone: the window layer deletes it with the window's
+    // record, after the outermost message to it has returned.
+    ~CaptureWindow() = default;
+
   private:
     CaptureWindow() = default;
-    ~CaptureWindow() = default; // only End() deletes
-    // Runs `handler` as one handler on the stack; the object ends after the outermost one
-    // once the window was destroyed.
-    template <class F> auto Handle(F&& handler) {
-        lifecycle_.EnterHandler();
-        auto result = handler();
-        if (lifecycle_.EndOfHandler()) End();
-        return result;
-    }
-    void End();
     LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     // A message sent from another thread (a capture's worker): carried to the window's thread

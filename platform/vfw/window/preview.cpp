@@ -2,32 +2,20 @@
 
 #include "vfw/window/preview_widget.h"
 
-#include <QTimer>
+#include "win/winapi.h"
 
 namespace glimra::vfw {
 
 Preview::Preview() = default;
 
-Preview::~Preview() {
-    if (!timer_) return;
-    timer_->disconnect();
-    if (ticking_) // deleting a timer while its signal is being delivered is not allowed
-        timer_.release()->deleteLater();
+Preview::~Preview() = default;
+
+void Preview::StartTimer(HWND hwnd) {
+    SetTimer(hwnd, kTimerId, rateMs);
 }
 
-void Preview::StartTimer(std::function<void()> tick) {
-    if (!timer_) {
-        timer_ = std::make_unique<QTimer>();
-        // A coarse timer may come up to 5 % late, so at a preview rate as short as the frame
-        // period it would miss every other frame.
-        timer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer_.get(), &QTimer::timeout, std::move(tick));
-    }
-    timer_->start(static_cast<int>(rateMs));
-}
-
-void Preview::StopTimer() {
-    if (timer_) timer_->stop();
+void Preview::StopTimer(HWND hwnd) {
+    KillTimer(hwnd, kTimerId);
 }
 
 void Preview::Show(const SourceFrame& frame) {

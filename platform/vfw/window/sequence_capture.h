@@ -21,8 +21,6 @@ class SequenceCapture {
     // A session (running, or ended and not yet finished) or an open single-frame file.
     bool HasSession() const { return session_ != nullptr; }
     bool SessionRunning() const { return session_ && session_->Running(); }
-    // Until the window has finished the session and told its errors.
-    bool FCapturingNow() const { return HasSession(); }
 
     // Takes a started session; its input filter holds back other input when `here`.
     void Begin(std::unique_ptr<CaptureSession> session, bool here);

@@ -75,7 +75,7 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     // From here the capture belongs to this message until it runs on its worker: a callback
     // that destroys the window or disconnects only asks it to end.
     capture_.Begin(std::move(session), !setup.fYield);
-    lifecycle_.Apply(WindowEvent::StartHere);
+    lifecycle_.Move(WindowEvent::StartHere);
     ReportStatus(IDS_CAP_STAT_CAP_INIT, "Capture start");
     if (lifecycle_.CaptureMustEnd()) {
         const bool driverGone = lifecycle_.State() == WindowState::Stopping;
@@ -89,7 +89,7 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     }
     if (setup.fYield) {
         capture_.Session().RunOnThread();
-        lifecycle_.Apply(WindowEvent::MoveToWorker);
+        lifecycle_.Move(WindowEvent::MoveToWorker);
         UpdateProgress(true);
         return TRUE;
     }
@@ -119,14 +119,14 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
 void CaptureWindow::FinishCaptureHere() {
     const WindowState asked = lifecycle_.State();
     FinishCapture();
-    if (asked == WindowState::DestroyedWhileBusy)
+    if (asked == WindowState::DestroyedCapturingHere)
         Release();
     else if (asked == WindowState::Stopping && connection_.Connected())
         DropDriver();
 }
 
 LRESULT CaptureWindow::StopCapture(bool abort) {
-    if (!capture_.HasSession()) return FALSE;
+    if (!lifecycle_.Capturing()) return FALSE;
     if (abort)
         capture_.Session().Abort();
     else
@@ -201,7 +201,7 @@ void CaptureWindow::FinishCapture() {
     if (connection_.Connected())
         if (const auto elapsed = connection_.Driver().CaptureElapsedMs())
             capture_.counters.elapsedMs = *elapsed;
-    lifecycle_.Apply(WindowEvent::CaptureEnded);
+    lifecycle_.Move(WindowEvent::CaptureEnded);
     preview_.ShowProgress(std::string(), true);
     // Told last: each callback may end the window or its driver.
     for (const CaptureError& error : errors) ReportCaptureError(error);

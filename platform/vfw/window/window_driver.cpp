@@ -37,7 +37,7 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
         ReportError(error.id, error.text);
         return FALSE;
     }
-    lifecycle_.Apply(WindowEvent::Connect);
+    lifecycle_.Move(WindowEvent::Connect);
     FeedChanged();
     preview_.preview = preview_.overlay = false;
     StartTimer();
@@ -48,10 +48,10 @@ LRESULT CaptureWindow::Disconnect() {
     if (!connection_.Connected()) return FALSE;
     if (lifecycle_.CaptureHere()) { // the capture's message disconnects once it has ended
         capture_.StopSession();
-        lifecycle_.Apply(WindowEvent::Disconnect);
+        if (lifecycle_.Allows(WindowEvent::Disconnect)) lifecycle_.Move(WindowEvent::Disconnect);
         return TRUE;
     }
-    if (capture_.HasSession()) {
+    if (lifecycle_.CaptureOnWorker()) {
         capture_.StopSession();
         FinishCapture(); // its callbacks may have disconnected already
     }
@@ -61,9 +61,9 @@ LRESULT CaptureWindow::Disconnect() {
 
 void CaptureWindow::DropDriver() {
     capture_.singleFrame.reset();
-    preview_.StopTimer();
+    preview_.StopTimer(hwnd_);
     connection_.Disconnect();
-    lifecycle_.Apply(WindowEvent::Disconnect);
+    if (lifecycle_.State() == WindowState::Connected) lifecycle_.Move(WindowEvent::Disconnect);
     preview_.preview = preview_.overlay = false;
     frames_.Forget();
     preview_.Clear();
@@ -155,39 +155,31 @@ LRESULT CaptureWindow::SetPreviewRate(WPARAM ms) {
 }
 
 void CaptureWindow::StartTimer() {
-    preview_.StartTimer([this] { Tick(); });
+    preview_.StartTimer(hwnd_);
 }
 
 void CaptureWindow::Tick() {
-    const bool outer = !preview_.Ticking();
-    preview_.Ticking(true);
-    const bool ended = Handle([this] {
-        if (capture_.HasSession()) {
-            if (capture_.AbortRequested()) capture_.StopSession();
-            if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) {
-                FinishCapture();
-            } else if (capture_.SessionRunning()) {
-                DeliverCaptureErrors();
-                UpdateProgress();
-            }
-            if (lifecycle_.Destroyed()) return true;
+    if (lifecycle_.Capturing()) {
+        if (capture_.AbortRequested()) capture_.StopSession();
+        if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) {
+            FinishCapture();
+        } else if (capture_.SessionRunning()) {
+            DeliverCaptureErrors();
+            UpdateProgress();
         }
-        // While a capture runs, the capture reports its source's failure itself.
-        if (const auto failure =
-                capture_.HasSession() ? std::nullopt : connection_.NewFailure()) {
-            ReportError(IDS_CAP_DRIVER_ERROR, *failure);
-            return lifecycle_.Destroyed();
-        }
-        VideoFeed* feed = connection_.Feed();
-        if (!preview_.preview || !feed) return false;
-        if (auto latest = feed->Latest(); latest && !preview_.Shown(*latest)) {
-            ShowFrame(*latest);
-            CallFrameCallback(*latest);
-        }
-        return lifecycle_.Destroyed();
-    });
-    if (ended) return; // the object may be gone: touch nothing
-    if (outer) preview_.Ticking(false);
+        if (lifecycle_.Destroyed()) return;
+    }
+    // While a capture runs, the capture reports its source's failure itself.
+    if (const auto failure = lifecycle_.Capturing() ? std::nullopt : connection_.NewFailure()) {
+        ReportError(IDS_CAP_DRIVER_ERROR, *failure);
+        return;
+    }
+    VideoFeed* feed = connection_.Feed();
+    if (!preview_.preview || !feed) return;
+    if (auto latest = feed->Latest(); latest && !preview_.Shown(*latest)) {
+        ShowFrame(*latest);
+        CallFrameCallback(*latest);
+    }
 }
 
 void CaptureWindow::ShowFrame(const SourceFrame& frame) {

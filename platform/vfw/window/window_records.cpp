@@ -56,7 +56,7 @@ CAPSTATUS CaptureWindow::CurrentStatus() const {
     s.dwCurrentWaveSamples = counters.waveSamples;
     s.dwCurrentTimeElapsedMS = counters.elapsedMs;
     s.hPalCurrent = frames_.palette.empty() ? 0 : static_cast<HPALETTE>(hwnd_);
-    s.fCapturingNow = capture_.FCapturingNow();
+    s.fCapturingNow = lifecycle_.Capturing();
     s.dwReturn = callbacks_.LastError();
     const CAPTUREPARMS& setup = capture_.setup;
     s.wNumVideoAllocated = capture_.capturedOnce ? setup.wNumVideoRequested : 0;
