@@ -4,6 +4,8 @@
 
 #include "win/winapi.h"
 
+#include <algorithm>
+
 namespace glimra::vfw {
 
 Preview::Preview() = default;
@@ -11,7 +13,29 @@ Preview::Preview() = default;
 Preview::~Preview() = default;
 
 void Preview::StartTimer(HWND hwnd) {
-    SetTimer(hwnd, kTimerId, rateMs);
+    SetTimer(hwnd, kTimerId, rateMs_);
+}
+
+void Preview::SetPreview(bool on) {
+    preview_ = on;
+    if (on) {
+        overlay_ = false;
+        Forget();
+    }
+}
+
+void Preview::SetOverlay(bool on) {
+    overlay_ = on;
+    if (on) preview_ = false;
+}
+
+void Preview::SetRate(HWND hwnd, WPARAM ms) {
+    rateMs_ = static_cast<UINT>(std::clamp<WPARAM>(ms, 1, 60000));
+    StartTimer(hwnd);
+}
+
+std::chrono::milliseconds Preview::PumpBeat() const {
+    return std::chrono::milliseconds(preview_ ? std::min<UINT>(rateMs_, 100) : 100);
 }
 
 void Preview::StopTimer(HWND hwnd) {
@@ -23,7 +47,7 @@ void Preview::Show(const SourceFrame& frame) {
     if (!widget_) return;
     // Scaled to the window in the conversion itself: a large frame is never converted whole
     // only to be shrunk when painted.
-    const QSize target = scale ? widget_->size() : QSize();
+    const QSize target = scale_ ? widget_->size() : QSize();
     widget_->SetImage(converter_.ToImage(*frame.frame, target));
 }
 
@@ -46,12 +70,12 @@ void Preview::ShowProgress(const std::string& text, bool now) {
 }
 
 void Preview::SetScale(bool on) {
-    scale = on;
+    scale_ = on;
     if (widget_) widget_->SetScale(on);
 }
 
 void Preview::SetScroll(POINT to) {
-    scroll = to;
+    scroll_ = to;
     if (widget_) widget_->SetScroll(QPoint(to.x, to.y));
 }
 

@@ -40,14 +40,27 @@ class Preview {
 
     void SetScale(bool scale);
     void SetScroll(POINT scroll);
+    // Preview and overlay exclude each other: turning one on turns the other off.
+    void SetPreview(bool on);
+    void SetOverlay(bool on);
+    void Off() { preview_ = overlay_ = false; }
+    // The rate, kept between 1 ms and a minute; the timer of `hwnd` restarted at it.
+    void SetRate(HWND hwnd, WPARAM ms);
 
-    bool preview = false;
-    bool overlay = false;
-    bool scale = false;
-    POINT scroll{0, 0};
-    UINT rateMs = 67;
+    bool Previewing() const { return preview_; }
+    bool Overlaying() const { return overlay_; }
+    bool Scaled() const { return scale_; }
+    POINT Scroll() const { return scroll_; }
+    // How often a capture inside its message pumps the window: at most as often as the preview
+    // rate while it previews, else ten times a second.
+    std::chrono::milliseconds PumpBeat() const;
 
   private:
+    bool preview_ = false;
+    bool overlay_ = false;
+    bool scale_ = false;
+    POINT scroll_{0, 0};
+    UINT rateMs_ = 67;
     QPointer<PreviewWidget> widget_;
     FrameConverter converter_;
     std::int64_t shownNumber_ = -1;

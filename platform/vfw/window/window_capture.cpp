@@ -95,17 +95,15 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     }
     UpdateProgress(true);
     // The window is pumped between frames (the preview and the progress painted, the abort keys
-    // taken): at most as often as its preview rate while it previews, else ten times a second.
-    // The turns keep to a fixed beat rather than counting from the last one, so that frames
-    // coming about as often as the preview rate are all shown, not every other one.
-    const auto pumpEvery = std::chrono::milliseconds(
-        preview_.preview ? std::min<UINT>(preview_.rateMs, 100) : 100);
+    // taken). The turns keep to a fixed beat rather than counting from the last one, so that
+    // frames coming about as often as the preview rate are all shown, not every other one.
+    const auto pumpEvery = preview_.PumpBeat();
     auto nextPump = std::chrono::steady_clock::time_point();
     capture_.Session().RunHere([this, pumpEvery, &nextPump] {
         if (const auto now = std::chrono::steady_clock::now(); now >= nextPump) {
             nextPump = now - nextPump >= pumpEvery ? now + pumpEvery : nextPump + pumpEvery;
             // The preview's turn comes with the beat, not only when its timer is due as well.
-            if (preview_.preview) Tick();
+            if (preview_.Previewing()) Tick();
             ProcessPendingMessages();
         }
         // The program asked to end (its main window closed, SIGTERM): the capture ends as Stop

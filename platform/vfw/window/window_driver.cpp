@@ -39,7 +39,7 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
     }
     lifecycle_.Move(WindowEvent::Connect);
     FeedChanged();
-    preview_.preview = preview_.overlay = false;
+    preview_.Off();
     StartTimer();
     return TRUE;
 }
@@ -64,7 +64,7 @@ void CaptureWindow::DropDriver() {
     preview_.StopTimer(hwnd_);
     connection_.Disconnect();
     if (lifecycle_.State() == WindowState::Connected) lifecycle_.Move(WindowEvent::Disconnect);
-    preview_.preview = preview_.overlay = false;
+    preview_.Off();
     frames_.Forget();
     preview_.Clear();
 }
@@ -131,26 +131,20 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
 
 LRESULT CaptureWindow::SetPreview(bool on) {
     if (!connection_.Connected()) return FALSE;
-    preview_.preview = on;
-    if (on) {
-        preview_.overlay = false;
-        preview_.Forget();
-    }
+    preview_.SetPreview(on);
     return TRUE;
 }
 
 LRESULT CaptureWindow::SetOverlay(bool on) {
     if (!connection_.Connected()) return FALSE;
     if (on && !connection_.Driver().OverlayInUse()) return FALSE; // the device has no overlay
-    preview_.overlay = on;
-    if (on) preview_.preview = false;
+    preview_.SetOverlay(on);
     return TRUE;
 }
 
 LRESULT CaptureWindow::SetPreviewRate(WPARAM ms) {
     if (!connection_.Connected()) return FALSE;
-    preview_.rateMs = static_cast<UINT>(std::clamp<WPARAM>(ms, 1, 60000));
-    StartTimer();
+    preview_.SetRate(hwnd_, ms);
     return TRUE;
 }
 
@@ -175,7 +169,7 @@ void CaptureWindow::Tick() {
         return;
     }
     VideoFeed* feed = connection_.Feed();
-    if (!preview_.preview || !feed) return;
+    if (!preview_.Previewing() || !feed) return;
     if (auto latest = feed->Latest(); latest && !preview_.Shown(*latest)) {
         ShowFrame(*latest);
         CallFrameCallback(*latest);

@@ -17,7 +17,7 @@ LRESULT CaptureWindow::GrabFrame(bool stopPreview) {
         ShowFrame(*frame);
         CallFrameCallback(*frame);
     }
-    if (stopPreview) preview_.preview = preview_.overlay = false;
+    if (stopPreview) preview_.Off();
     return TRUE;
 }
 

@@ -42,11 +42,11 @@ CAPSTATUS CaptureWindow::CurrentStatus() const {
     const VideoFormat format = connection_.Format();
     s.uiImageWidth = static_cast<UINT>(format.width);
     s.uiImageHeight = static_cast<UINT>(format.height);
-    s.fLiveWindow = preview_.preview;
+    s.fLiveWindow = preview_.Previewing();
     s.fOverlayWindow =
-        (connection_.Connected() && connection_.Driver().OverlayInUse()) || preview_.overlay;
-    s.fScale = preview_.scale;
-    s.ptScroll = preview_.scroll;
+        (connection_.Connected() && connection_.Driver().OverlayInUse()) || preview_.Overlaying();
+    s.fScale = preview_.Scaled();
+    s.ptScroll = preview_.Scroll();
     s.fUsingDefaultPalette = frames_.palette.empty();
     s.fAudioHardware = AudioHardwarePresent(capture_.audioSource);
     s.fCapFileExists = file_.Exists();
