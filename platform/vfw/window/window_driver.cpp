@@ -18,14 +18,12 @@ void CaptureWindow::FeedChanged() {
 bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want, bool forCapture) {
     if (!connection_.Connected()) return false;
     CaptureError error{};
-    const bool changed =
-        connection_.Driver().ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
+    const bool changed = connection_.ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
     FeedChanged();
     if (!changed) {
         ReportError(error.id, error.text);
         return false;
     }
-    connection_.wantFormat_ = connection_.Format();
     return true;
 }
 

@@ -44,14 +44,11 @@ LRESULT CaptureWindow::Extension(UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
         if (connection_.Connected() && !ChangeSource(*id, connection_.Format())) return FALSE;
-        connection_.chosenSource_ = *id;
+        connection_.ChooseSource(*id);
         return TRUE;
     }
     case WM_CAP_GLIMRA_GET_SOURCE:
-        return TextOut(connection_.Connected()         ? connection_.Driver().SourceId()
-                       : connection_.chosenSource_.empty() ? DefaultVideoSource()
-                                                           : connection_.chosenSource_,
-                       wParam, lParam);
+        return TextOut(connection_.SourceId(), wParam, lParam);
     case WM_CAP_GLIMRA_SET_CODEC: {
         const auto encoder = ReadSetting(lParam);
         if (!encoder || Capturing() || capture_.singleFrame) return FALSE;

@@ -47,7 +47,7 @@ CAPSTATUS CaptureWindow::CurrentStatus() const {
         (connection_.Connected() && connection_.Driver().OverlayInUse()) || preview_.Overlaying();
     s.fScale = preview_.Scaled();
     s.ptScroll = preview_.Scroll();
-    s.fUsingDefaultPalette = frames_.palette.empty();
+    s.fUsingDefaultPalette = !frames_.HasPalette();
     s.fAudioHardware = AudioHardwarePresent(capture_.audioSource);
     s.fCapFileExists = file_.Exists();
     const CaptureCounters& counters = capture_.counters;
@@ -55,7 +55,7 @@ CAPSTATUS CaptureWindow::CurrentStatus() const {
     s.dwCurrentVideoFramesDropped = counters.dropped;
     s.dwCurrentWaveSamples = counters.waveSamples;
     s.dwCurrentTimeElapsedMS = counters.elapsedMs;
-    s.hPalCurrent = frames_.palette.empty() ? 0 : static_cast<HPALETTE>(hwnd_);
+    s.hPalCurrent = frames_.HasPalette() ? static_cast<HPALETTE>(hwnd_) : 0;
     s.fCapturingNow = lifecycle_.Capturing();
     s.dwReturn = callbacks_.LastError();
     const CAPTUREPARMS& setup = capture_.setup;
