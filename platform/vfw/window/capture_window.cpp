@@ -81,7 +81,7 @@ void CaptureWindow::Release() {
     preview_.StopTimer(hwnd_);
     capture_.StopSession();
     FinishCapture(); // a capture still running keeps every frame it took
-    capture_.singleFrame.reset();
+    capture_.DropSingleFrame();
     connection_.Disconnect();
     callbacks_.Clear();
 }
@@ -108,7 +108,7 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_SET_CALLBACK_VIDEOSTREAM:
     case WM_CAP_SET_CALLBACK_WAVESTREAM:
         // A capture, streaming or single-frame, keeps the callbacks it started with.
-        if (Capturing() || capture_.singleFrame) return FALSE;
+        if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
         return callbacks_.Set(msg, lParam) ? TRUE : FALSE;
     case WM_CAP_GET_USER_DATA:
         return callbacks_.userData;

@@ -44,10 +44,8 @@ LRESULT CaptureWindow::DisplayDialog() {
 
 LRESULT CaptureWindow::CompressionDialog() {
     if (!connection_.Connected() || Capturing()) return FALSE;
-    if (auto chosen = AskCompression(AvailableVideoCodecs(), capture_.codec)) {
-        capture_.codec = *chosen;
-        capture_.codecChosen = true;
-    }
+    if (auto chosen = AskCompression(AvailableVideoCodecs(), capture_.Codec()))
+        capture_.ChooseCodec(*chosen);
     return lifecycle_.Destroyed() ? FALSE : TRUE;
 }
 

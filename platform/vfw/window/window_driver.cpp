@@ -58,7 +58,7 @@ LRESULT CaptureWindow::Disconnect() {
 }
 
 void CaptureWindow::DropDriver() {
-    capture_.singleFrame.reset();
+    capture_.DropSingleFrame();
     preview_.StopTimer(hwnd_);
     connection_.Disconnect();
     if (lifecycle_.State() == WindowState::Connected) lifecycle_.Move(WindowEvent::Disconnect);

@@ -8,7 +8,7 @@
 namespace glimra::vfw {
 
 LRESULT CaptureWindow::SetCaptureFile(LPARAM name) {
-    if (Capturing() || capture_.singleFrame) return FALSE;
+    if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
     auto text = CaptureFile::ReadName(name, IDS_CAP_CANTOPEN, "the capture file", Reporter());
     if (!text) return FALSE;
     file_.SetName(*text);
