@@ -111,10 +111,10 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
         return callbacks_.Set(msg, lParam) ? TRUE : FALSE;
     case WM_CAP_GET_USER_DATA:
-        return callbacks_.userData;
+        return callbacks_.UserData();
     case WM_CAP_SET_USER_DATA:
         if (Capturing()) return FALSE;
-        callbacks_.userData = lParam;
+        callbacks_.SetUserData(lParam);
         return TRUE;
     case WM_CAP_DRIVER_CONNECT:
         return Connect(wParam);
