@@ -126,13 +126,21 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_DRIVER_GET_CAPS:
         return GetDriverCaps(wParam, lParam);
     case WM_CAP_FILE_SET_CAPTURE_FILE:
-        return SetCaptureFile(lParam);
-    case WM_CAP_FILE_GET_CAPTURE_FILE:
-        return GetCaptureFile(wParam, lParam);
+        if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
+        return file_.TakeName(lParam, Reporter());
+    case WM_CAP_FILE_GET_CAPTURE_FILE: {
+        const auto driver = connection_.Answering();
+        return file_.NameOut(wParam, lParam,
+                             driver ? driver->ReportedCaptureFile() : std::nullopt);
+    }
     case WM_CAP_FILE_ALLOCATE:
-        return AllocateFile(lParam);
+        if (Capturing()) return FALSE;
+        // A driver without frames in memory writes no file to set space aside in.
+        return file_.AllocateFor(lParam, !connection_.Connected() || connection_.Feed(),
+                                 Reporter());
     case WM_CAP_FILE_SAVEAS:
-        return SaveAs(lParam);
+        if (Capturing()) return FALSE;
+        return file_.CopyTo(lParam, connection_.Connected() && !connection_.Feed(), Reporter());
     case WM_CAP_FILE_SET_INFOCHUNK:
         return FALSE; // info chunks are not written into capture files
     case WM_CAP_FILE_SAVEDIB:
@@ -183,9 +191,10 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_SEQUENCE_NOFILE:
         return Sequence(false);
     case WM_CAP_SET_SEQUENCE_SETUP:
-        return SetSequenceSetup(wParam, lParam);
+        if (!lParam || wParam == 0 || Capturing()) return FALSE;
+        return capture_.SetupIn(wParam, lParam);
     case WM_CAP_GET_SEQUENCE_SETUP:
-        return GetSequenceSetup(wParam, lParam);
+        return capture_.SetupOut(wParam, lParam);
     case WM_CAP_SET_MCI_DEVICE:
     case WM_CAP_GET_MCI_DEVICE:
         return FALSE; // no MCI devices (VCRs, laserdiscs) on this system

@@ -76,18 +76,12 @@ class CaptureWindow {
     void ShowFrame(const SourceFrame& frame);
 
     // window_records.cpp
-    LRESULT GetSequenceSetup(WPARAM size, LPARAM buffer);
-    LRESULT SetSequenceSetup(WPARAM size, LPARAM buffer);
     LRESULT GetStatus(WPARAM size, LPARAM buffer);
     LRESULT GetAudioFormat(WPARAM size, LPARAM buffer);
     LRESULT SetAudioFormat(WPARAM size, LPARAM buffer);
     CAPSTATUS CurrentStatus() const;
 
     // window_files.cpp
-    LRESULT SetCaptureFile(LPARAM name);
-    LRESULT GetCaptureFile(WPARAM size, LPARAM buffer);
-    LRESULT AllocateFile(LPARAM bytes);
-    LRESULT SaveAs(LPARAM name);
     LRESULT SaveDib(LPARAM name);
 
     // window_frames.cpp

@@ -63,10 +63,18 @@ CaptureRequest SequenceCapture::Request(const std::string& path, const VideoForm
     return request;
 }
 
-bool SequenceCapture::SetSetup(const CAPTUREPARMS& setup) {
-    if (!SetupAccepted(setup)) return false;
-    setup_ = setup;
-    return true;
+LRESULT SequenceCapture::SetupOut(WPARAM size, LPARAM buffer) const {
+    if (!buffer || size == 0) return FALSE;
+    CopyOut(&setup_, sizeof setup_, reinterpret_cast<void*>(buffer), size);
+    return TRUE;
+}
+
+LRESULT SequenceCapture::SetupIn(WPARAM size, LPARAM buffer) {
+    CAPTUREPARMS next = setup_;
+    CopyIn(&next, sizeof next, reinterpret_cast<const void*>(buffer), size);
+    if (!SetupAccepted(next)) return FALSE;
+    setup_ = next;
+    return TRUE;
 }
 
 void SequenceCapture::ChooseCodec(VideoCodecChoice codec) {

@@ -36,8 +36,11 @@ class SequenceCapture {
     // What the next capture asks for, into `path` (empty for none) from a feed of `format`.
     CaptureRequest Request(const std::string& path, const VideoFormat& format) const;
     const CAPTUREPARMS& Setup() const { return setup_; }
-    // False (and the setup kept) for one the capture cannot run with.
-    bool SetSetup(const CAPTUREPARMS& setup);
+    // GET_SEQUENCE_SETUP and SET_SEQUENCE_SETUP (a buffer given, no capture running): the
+    // sender's setup, the fields past its size keeping their values; one the capture cannot
+    // run with is refused.
+    LRESULT SetupOut(WPARAM size, LPARAM buffer) const;
+    LRESULT SetupIn(WPARAM size, LPARAM buffer);
     const WAVEFORMATEX& Audio() const { return audio_; }
     void SetAudio(const WAVEFORMATEX& format) { audio_ = format; }
     const VideoCodecChoice& Codec() const { return codec_; }

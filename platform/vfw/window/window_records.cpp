@@ -22,19 +22,6 @@ bool AudioHardwarePresent(const std::string& source) {
 
 } // namespace
 
-LRESULT CaptureWindow::GetSequenceSetup(WPARAM size, LPARAM buffer) {
-    if (!buffer || size == 0) return FALSE;
-    CopyOut(&capture_.Setup(), sizeof(CAPTUREPARMS), reinterpret_cast<void*>(buffer), size);
-    return TRUE;
-}
-
-LRESULT CaptureWindow::SetSequenceSetup(WPARAM size, LPARAM buffer) {
-    if (!buffer || size == 0 || Capturing()) return FALSE;
-    CAPTUREPARMS next = capture_.Setup(); // fields past the sender's size keep their values
-    CopyIn(&next, sizeof next, reinterpret_cast<const void*>(buffer), size);
-    return capture_.SetSetup(next) ? TRUE : FALSE;
-}
-
 CAPSTATUS CaptureWindow::CurrentStatus() const {
     CAPSTATUS s{};
     const VideoFormat format = connection_.Format();
