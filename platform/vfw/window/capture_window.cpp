@@ -164,11 +164,19 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_SET_VIDEOFORMAT:
         return SetVideoFormat(wParam, lParam);
     case WM_CAP_SET_PREVIEW:
-        return SetPreview(wParam != 0);
+        if (!connection_.Connected()) return FALSE;
+        preview_.SetPreview(wParam != 0);
+        return TRUE;
     case WM_CAP_SET_OVERLAY:
-        return SetOverlay(wParam != 0);
+        if (!connection_.Connected()) return FALSE;
+        // A device without overlay refuses it.
+        if (wParam && !connection_.Driver().OverlayInUse()) return FALSE;
+        preview_.SetOverlay(wParam != 0);
+        return TRUE;
     case WM_CAP_SET_PREVIEWRATE:
-        return SetPreviewRate(wParam);
+        if (!connection_.Connected()) return FALSE;
+        preview_.SetRate(hwnd_, wParam);
+        return TRUE;
     case WM_CAP_SET_SCALE:
         preview_.SetScale(wParam != 0);
         if (frames_.Buffer()) ShowFrame(*frames_.Buffer()); // at the size the new setting paints

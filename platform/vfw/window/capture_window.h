@@ -63,9 +63,6 @@ class CaptureWindow {
     LRESULT GetDriverCaps(WPARAM size, LPARAM buffer);
     LRESULT GetVideoFormat(WPARAM size, LPARAM buffer);
     LRESULT SetVideoFormat(WPARAM size, LPARAM buffer);
-    LRESULT SetPreview(bool on);
-    LRESULT SetOverlay(bool on);
-    LRESULT SetPreviewRate(WPARAM ms);
     // Reopens the source at another format or as another source; on failure the previous one
     // is opened again and the error reported.
     bool ChangeSource(const std::string& sourceId, VideoFormat want, bool forCapture = false);

@@ -127,25 +127,6 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
                : FALSE;
 }
 
-LRESULT CaptureWindow::SetPreview(bool on) {
-    if (!connection_.Connected()) return FALSE;
-    preview_.SetPreview(on);
-    return TRUE;
-}
-
-LRESULT CaptureWindow::SetOverlay(bool on) {
-    if (!connection_.Connected()) return FALSE;
-    if (on && !connection_.Driver().OverlayInUse()) return FALSE; // the device has no overlay
-    preview_.SetOverlay(on);
-    return TRUE;
-}
-
-LRESULT CaptureWindow::SetPreviewRate(WPARAM ms) {
-    if (!connection_.Connected()) return FALSE;
-    preview_.SetRate(hwnd_, ms);
-    return TRUE;
-}
-
 void CaptureWindow::StartTimer() {
     preview_.StartTimer(hwnd_);
 }
