@@ -2,7 +2,6 @@
 //
 // The exit status says how it went: 0 captured, 3 captured with a warning (too many frames
 // dropped for the setup's wPercentDropForError, or the audio lost), 1 failed, 2 bad arguments.
-#include "camera_size.h"
 #include "options.h"
 
 #include "control/glimra.h"
@@ -53,30 +52,39 @@ std::string SourceId(HWND capWnd) {
     return id;
 }
 
-// The source's own frame: for a camera the size it was set to before the window opened it (the
-// window starts every source at 160x120), for the others the largest they list. Asked in the
-// pixel layout the window has now where the source offers that size in it.
-bool TakeSourceSize(HWND capWnd, const std::optional<CameraFormat>& camera) {
-    const std::string id = SourceId(capWnd);
+// The source's own frame size, as the list gives it before the window opens the source (the
+// window starts every source at 160x120); for a source without one, the largest it lists. Asked
+// in the pixel layout the window has now where the source offers that size in it.
+struct OwnSize {
+    std::string id;
+    int width = 0, height = 0;
+    std::vector<glimra::CaptureFormatInfo> formats;
+};
+
+OwnSize SourceOwnSize(const std::string& id) {
+    for (glimra::CaptureSourceInfo& source : glimra::ListCaptureSources())
+        if (source.id == id) return {id, source.width, source.height, std::move(source.formats)};
+    return {id, 0, 0, {}};
+}
+
+bool TakeSourceSize(HWND capWnd, const OwnSize& own) {
     const BITMAPINFOHEADER now = VideoFormat(capWnd);
     const glimra::CaptureFormatInfo* best = nullptr;
     auto area = [](const glimra::CaptureFormatInfo* f) {
         return f ? std::int64_t(f->width) * f->height : -1;
     };
-    auto better = [&](const glimra::CaptureFormatInfo& f) {
-        if (camera) {
-            if (f.width != camera->width || f.height != camera->height) return false;
-            return !best || (f.pixelFormat == "mjpeg") == camera->motionJpeg;
-        }
-        return area(&f) > area(best) ||
-               (area(&f) == area(best) && f.compression == now.biCompression &&
-                f.bitCount == now.biBitCount);
+    auto inLayoutNow = [&](const glimra::CaptureFormatInfo& f) {
+        return f.compression == now.biCompression && f.bitCount == now.biBitCount;
     };
-    const std::vector<glimra::CaptureSourceInfo> sources = glimra::ListCaptureSources();
-    for (const glimra::CaptureSourceInfo& source : sources)
-        if (source.id == id)
-            for (const glimra::CaptureFormatInfo& f : source.formats)
-                if (better(f)) best = &f;
+    auto better = [&](const glimra::CaptureFormatInfo& f) {
+        if (own.width > 0) {
+            if (f.width != own.width || f.height != own.height) return false;
+            return !best || inLayoutNow(f);
+        }
+        return area(&f) > area(best) || (area(&f) == area(best) && inLayoutNow(f));
+    };
+    for (const glimra::CaptureFormatInfo& f : own.formats)
+        if (better(f)) best = &f;
     if (!best) return false;
     BITMAPINFOHEADER format = now;
     format.biWidth = best->width;
@@ -172,16 +180,15 @@ int main(int argc, char** argv) {
     if (!options.source.empty())
         SendMessageA(capWnd, WM_CAP_GLIMRA_SET_SOURCE, 0,
                      reinterpret_cast<LPARAM>(options.source.c_str()));
-    std::optional<CameraFormat> camera;
-    if (const std::string id = SourceId(capWnd); options.width == 0 && id.rfind("v4l2:", 0) == 0)
-        camera = CurrentCameraFormat(id.substr(5)); // before the connection sets it
+    OwnSize own; // asked before the connection sets the source to the window's start format
+    if (options.width == 0) own = SourceOwnSize(SourceId(capWnd));
     glimra->ConnectDriver(true);
     if (failed) return ExitFailed;
     if (!options.codec.empty() &&
         !SendMessageA(capWnd, WM_CAP_GLIMRA_SET_CODEC, 0, reinterpret_cast<LPARAM>(options.codec.c_str())))
         return ExitFailed; // the window has told why
     if (options.width == 0) {
-        if (!TakeSourceSize(capWnd, camera)) {
+        if (!TakeSourceSize(capWnd, own)) {
             std::fprintf(stderr, "error: the video source's own frame size cannot be taken\n");
             return ExitFailed;
         }
