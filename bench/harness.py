@@ -57,10 +57,15 @@ def camera_env(cameras, env=None):
 
 class Finished:
     """A process that ended well: its CPU seconds (user and system, all its threads and waited
-    children) without the fake camera's producer threads, theirs, and its stdout."""
+    children) without the fake camera's producer threads, theirs, the frames those delivered,
+    and its stdout."""
 
-    def __init__(self, cpu, camera_cpu, stdout):
+    def __init__(self, cpu, camera_cpu, camera_frames, stdout):
         self.cpu, self.camera_cpu, self.stdout = cpu, camera_cpu, stdout
+        self.camera_frames = camera_frames
+
+    def camera_per_frame(self):
+        return self.camera_cpu / self.camera_frames if self.camera_frames else 0.0
 
 
 class Running:
@@ -84,10 +89,13 @@ class Running:
     def wait(self):
         _, status, usage = os.wait4(self.proc.pid, 0)
         self.proc.returncode = os.waitstatus_to_exitcode(status)
+        camera = frames = 0
         try:
             with open(self.report) as f:
-                camera = sum(int(field.split("=", 1)[1]) for line in f
-                             for field in line.split() if field.startswith("producer_cpu_ns="))
+                for line in f:
+                    fields = dict(f.split("=", 1) for f in line.split() if "=" in f)
+                    camera += int(fields.get("producer_cpu_ns", 0))
+                    frames += int(fields.get("frames", 0))
         finally:
             os.remove(self.report)
         self.out.seek(0)
@@ -98,7 +106,7 @@ class Running:
         if self.proc.returncode != 0:
             sys.exit("failed: %s\n%s" % (" ".join(self.cmd), stderr[-4000:]))
         camera_cpu = camera / 1e9
-        return Finished(usage.ru_utime + usage.ru_stime - camera_cpu, camera_cpu, stdout)
+        return Finished(usage.ru_utime + usage.ru_stime - camera_cpu, camera_cpu, frames, stdout)
 
 
 def together(runs):
@@ -107,9 +115,14 @@ def together(runs):
     return [r.wait() for r in started]
 
 
+def run(cmd, env=None, remove=()):
+    """Runs cmd alone; its Finished."""
+    return together([(cmd, env, remove)])[0]
+
+
 def timed(cmd, env=None, remove=()):
     """Runs cmd alone; returns (its CPU seconds without the camera's producer, its stdout)."""
-    done = together([(cmd, env, remove)])[0]
+    done = run(cmd, env, remove)
     return done.cpu, done.stdout
 
 
@@ -168,3 +181,29 @@ def rss_kib(pid):
     except OSError:
         pass
     return 0
+
+
+class VirtualScreen:
+    """An Xvfb server of its own for a `with` block; `display` is its DISPLAY."""
+
+    def __init__(self, size="1920x1080x24"):
+        self.size = size
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                      self.size, "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.proc.kill()
+            self.proc.wait()
+            sys.exit("Xvfb did not start")
+        self.display = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
