@@ -87,6 +87,7 @@ class Running:
         self.proc = subprocess.Popen(cmd, stdout=self.out, stderr=self.err, text=True, env=env)
 
     def wait(self):
+        """Its Finished, or None when it failed (with `failure` set)."""
         _, status, usage = os.wait4(self.proc.pid, 0)
         self.proc.returncode = os.waitstatus_to_exitcode(status)
         camera = frames = 0
@@ -104,15 +105,21 @@ class Running:
         self.out.close()
         self.err.close()
         if self.proc.returncode != 0:
-            sys.exit("failed: %s\n%s" % (" ".join(self.cmd), stderr[-4000:]))
+            self.failure = "failed: %s\n%s" % (" ".join(self.cmd), stderr[-4000:])
+            return None
         camera_cpu = camera / 1e9
         return Finished(usage.ru_utime + usage.ru_stime - camera_cpu, camera_cpu, frames, stdout)
 
 
 def together(runs):
-    """Starts every (cmd, env, remove) of `runs` at once; their Finished, in order."""
+    """Starts every (cmd, env, remove) of `runs` at once; their Finished, in order. Exits once
+    all have ended when any failed."""
     started = [Running(*run) for run in runs]
-    return [r.wait() for r in started]
+    finished = [r.wait() for r in started]
+    failures = [r.failure for r, done in zip(started, finished) if done is None]
+    if failures:
+        sys.exit("\n".join(failures))
+    return finished
 
 
 def run(cmd, env=None, remove=()):
