@@ -6,11 +6,13 @@
 // capture file and WM_CAP_GET_STATUS for the counts. Several windows capture at once, so they
 // need fYield.
 // Prints one line of counts per window, then where the captures ran, the preview frames shown,
-// and the CPU seconds of this process before the captures started (start-up), during them, and
-// in all.
+// the CPU seconds of this process before the captures started (start-up), during them, and in
+// all, and the calls that kept the files crash-safe (bench/sync_cost.h) with the CPU and wall
+// time spent in them.
 #include "bench/bench_window.h"
 #include "bench/dialog_answers.h"
 #include "bench/paint_watch.h"
+#include "bench/sync_cost.h"
 #include "vfw/vfw.h"
 #include "win/winapi.h"
 
@@ -124,7 +126,10 @@ int main(int argc, char** argv) {
                     unsigned(status[k].dwCurrentVideoFrame),
                     unsigned(status[k].dwCurrentVideoFramesDropped),
                     unsigned(status[k].dwCurrentTimeElapsedMS));
-    std::printf("ran=%s shown=%lld startup_cpu=%.6f capture_cpu=%.6f total_cpu=%.6f\n",
-                yield ? "worker" : "message", shown, started, captured - started, CpuSeconds());
+    const auto syncs = glimra::bench::SyncCostSoFar();
+    std::printf("ran=%s shown=%lld startup_cpu=%.6f capture_cpu=%.6f total_cpu=%.6f "
+                "sync_calls=%lld sync_cpu=%.6f sync_wall=%.6f\n",
+                yield ? "worker" : "message", shown, started, captured - started, CpuSeconds(),
+                syncs.calls, syncs.cpuSeconds, syncs.wallSeconds);
     return 0;
 }

@@ -1,9 +1,10 @@
 // The preview's share of bench/run: a capture window previewing its source at the preview rate
-// of the frame rate, unscaled. Prints the frames shown, the CPU time of the process while
-// previewing and while connected without preview for as long, and for a camera the latency of
-// each shown frame from the buffer's timestamp to the end of its paint (the painted frame's
-// number strip names its buffer among those this process dequeued) and the least CPU one
-// decode and one copy of its frames take.
+// of the frame rate, unscaled. Prints the frames shown (paints of a picture not painted
+// before), the CPU time of the process while previewing and while connected without preview for
+// as long, and for a camera the buffers shown (the painted frame's number strip names its buffer
+// among those this process dequeued; a buffer painted again counts once), the latency of each
+// from its timestamp to the end of its first paint, and the least CPU one decode and one copy
+// of its frames take.
 #include "bench/bench_window.h"
 #include "bench/decode_bound.h"
 #include "bench/dequeue_log.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace {
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     SendMessageA(cap, WM_CAP_SET_SCALE, 0, 0);
     SendMessageA(cap, WM_CAP_SET_PREVIEWRATE, WPARAM((1000 + fps / 2) / fps), 0);
     std::vector<double> latencies; // ms
+    std::set<std::uint32_t> buffersShown; // their sequences: a frame painted again is not new
     long long unmatched = 0;
     bool measuring = false;
     glimra::bench::PaintWatch watch([&](const QImage& image, long long paintedNs) {
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
             ++unmatched;
             return;
         }
-        latencies.push_back(double(paintedNs - buffer->stampNs) / 1e6);
+        if (buffersShown.insert(buffer->sequence).second)
+            latencies.push_back(double(paintedNs - buffer->stampNs) / 1e6);
     });
     RunFor(1000); // settle
 
@@ -89,22 +93,28 @@ int main(int argc, char** argv) {
     RunFor(500);
     watch.Reset();
     measuring = true;
+    const long long dequeuedBefore = glimra::bench::DequeuedCount();
+    const long long wallBefore = glimra::bench::MonotonicNs();
     t0 = CpuSeconds();
     RunFor(seconds * 1000);
     const double previewing = CpuSeconds() - t0;
     measuring = false;
+    const long long dequeued = glimra::bench::DequeuedCount() - dequeuedBefore;
+    const long long windowNs = glimra::bench::MonotonicNs() - wallBefore;
     const long long shown = watch.Shown();
     SendMessageA(cap, WM_CAP_SET_PREVIEW, 0, 0);
     glimra::bench::CloseBenchWindow(window);
-    std::printf("shown=%lld cpu=%.6f idle=%.6f\n", shown, previewing, idle);
+    std::printf("shown=%lld cpu=%.6f idle=%.6f window_ms=%.1f\n", shown, previewing, idle,
+                double(windowNs) / 1e6);
     if (device.empty()) return 0;
     if (glimra::bench::DequeuedCount() == 0) {
         std::fprintf(stderr, "preview_bench: no V4L2 buffer was dequeued in this process\n");
         return 1;
     }
-    std::printf("latency_frames=%zu unmatched=%lld latency_median_ms=%.3f latency_p99_ms=%.3f\n",
-                latencies.size(), unmatched, Percentile(latencies, 0.5),
-                Percentile(latencies, 0.99));
+    std::printf("buffers_shown=%zu dequeued=%lld latency_frames=%zu unmatched=%lld "
+                "latency_median_ms=%.3f latency_p99_ms=%.3f\n",
+                buffersShown.size(), dequeued, latencies.size(), unmatched,
+                Percentile(latencies, 0.5), Percentile(latencies, 0.99));
     const auto bound =
         glimra::bench::DecodeCopySeconds(device, format.width, format.height, fps, 60, why);
     if (!bound) {

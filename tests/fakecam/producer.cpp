@@ -2,8 +2,10 @@
 
 #include "device.h"
 #include "futex.h"
+#include "producer_report.h"
 #include "real_calls.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 
@@ -31,7 +33,10 @@ std::size_t CorruptLength(const std::vector<std::uint8_t>& jpeg) {
 }
 
 void Run(Device* d, std::int64_t start) {
+    // Named so that a profile, or a benchmark reading /proc, can tell the camera from its client.
+    pthread_setname_np(pthread_self(), kProducerThreadName);
     std::uint8_t* base = nullptr;
+    std::uint64_t delivered = 0;
     std::size_t mapped = 0;
     std::int64_t period;
     {
@@ -89,8 +94,10 @@ void Run(Device* d, std::int64_t start) {
         b.timestamp = timeval{static_cast<time_t>(stamp / 1000000000), static_cast<suseconds_t>(stamp % 1000000000 / 1000)};
         d->done.push_back(index);
         d->Changed();
+        ++delivered;
     }
     syscall(SYS_munmap, base, mapped);
+    ReportProducerCpu(d->config.node, delivered);
 }
 
 } // namespace

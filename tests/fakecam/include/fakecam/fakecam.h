@@ -24,6 +24,11 @@
 //   corrupt@N        frame N's JPEG is cut short in its scan data and has no EOI (a YUYV frame
 //                    gets V4L2_BUF_FLAG_ERROR)
 //   slowfirst:MS     the first frame after STREAMON comes MS ms late
+//
+// Each streaming device's frames come from a thread named "fakecam-produce". With
+// GLIMRA_FAKECAM_CPU_REPORT naming a file, each such thread appends as it ends (STREAMOFF,
+// REQBUFS 0, the last close) "node=NODE producer_cpu_ns=N frames=F": its own CPU time, which a
+// benchmark takes off the client process's.
 #pragma once
 
 #include <dlfcn.h>
