@@ -1,0 +1,26 @@
+// The marks a flash-and-click test leaves in a capture file: the times (s from the file's start)
+// of the flashed frames and of the clicks' onsets, and how far each click lies from its flash.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace glimra::audio_testing {
+
+struct AvMarks {
+    std::string error; // why the file could not be read
+    std::vector<double> flashes;
+    std::vector<double> clicks;
+    int videoRateNum = 0; // the video stream's frame rate as the header states it
+    int videoRateDen = 0;
+    double videoSeconds = 0;
+    double audioSeconds = 0;
+};
+
+AvMarks ReadAvMarks(const std::string& path);
+
+// For each flash with a click within half a second: the click's time minus the flash's, in ms
+// (positive: the sound comes after the picture).
+std::vector<double> OffsetsMs(const AvMarks& marks);
+
+} // namespace glimra::audio_testing
