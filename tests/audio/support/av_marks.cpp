@@ -113,14 +113,18 @@ AvMarks ReadAvMarks(const std::string& path) {
     return marks;
 }
 
+std::optional<double> ClickOffsetMs(const AvMarks& marks, double flash) {
+    double best = kPairingSeconds;
+    for (double click : marks.clicks)
+        if (std::abs(click - flash) < std::abs(best)) best = click - flash;
+    if (std::abs(best) >= kPairingSeconds) return std::nullopt;
+    return best * 1000;
+}
+
 std::vector<double> OffsetsMs(const AvMarks& marks) {
     std::vector<double> out;
-    for (double flash : marks.flashes) {
-        double best = kPairingSeconds;
-        for (double click : marks.clicks)
-            if (std::abs(click - flash) < std::abs(best)) best = click - flash;
-        if (std::abs(best) < kPairingSeconds) out.push_back(best * 1000);
-    }
+    for (double flash : marks.flashes)
+        if (const auto offset = ClickOffsetMs(marks, flash)) out.push_back(*offset);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // of the flashed frames and of the clicks' onsets, and how far each click lies from its flash.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ struct AvMarks {
 
 AvMarks ReadAvMarks(const std::string& path);
 
-// For each flash with a click within half a second: the click's time minus the flash's, in ms
-// (positive: the sound comes after the picture).
+// The nearest click's time minus the flash's, in ms (positive: the sound comes after the
+// picture); nullopt without a click within half a second.
+std::optional<double> ClickOffsetMs(const AvMarks& marks, double flash);
+// The same for each flash that has a click, in order.
 std::vector<double> OffsetsMs(const AvMarks& marks);
 
 } // namespace glimra::audio_testing
