@@ -70,6 +70,11 @@ void ReadFlashes(const std::string& path, AvMarks& marks) {
         marks.error = "cannot decode the video";
         return;
     }
+    // Where a file's audio starts later than its picture (another program's file).
+    const int audioIndex = av_find_best_stream(in.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audioIndex >= 0 && in.ctx->streams[audioIndex]->start_time != AV_NOPTS_VALUE)
+        marks.audioStart = in.ctx->streams[audioIndex]->start_time *
+                           av_q2d(in.ctx->streams[audioIndex]->time_base);
     marks.videoRateNum = stream->time_base.den;
     marks.videoRateDen = stream->time_base.num;
     marks.videoSeconds = stream->duration > 0 ? stream->duration * av_q2d(stream->time_base) : 0;
@@ -107,7 +112,7 @@ AvMarks ReadAvMarks(const std::string& path) {
     std::int64_t lastLoud = -quiet;
     for (std::int64_t i = 0; i < std::int64_t(s.size()); ++i) {
         if (std::abs(s[std::size_t(i)]) < kClickLevel) continue;
-        if (i - lastLoud >= quiet) marks.clicks.push_back(double(i) / audio.rate);
+        if (i - lastLoud >= quiet) marks.clicks.push_back(marks.audioStart + double(i) / audio.rate);
         lastLoud = i;
     }
     return marks;

@@ -14,6 +14,7 @@ struct AvMarks {
     std::vector<double> clicks;
     int videoRateNum = 0; // the video stream's frame rate as the header states it
     int videoRateDen = 0;
+    double audioStart = 0; // s, where the audio's first sample lies on the file's timeline
     double videoSeconds = 0;
     double audioSeconds = 0;
 };

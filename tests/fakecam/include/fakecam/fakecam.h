@@ -24,6 +24,12 @@
 //   corrupt@N        frame N's JPEG is cut short in its scan data and has no EOI (a YUYV frame
 //                    gets V4L2_BUF_FLAG_ERROR)
 //   slowfirst:MS     the first frame after STREAMON comes MS ms late
+//
+// Timing (for sound-and-picture tests):
+//   flash=MS     frames are taken on CLOCK_MONOTONIC's grid (frame k at k / fps s, stamped so),
+//                and the one taken at each multiple of MS ms is all white
+//   latency=MS   each frame is handed out MS ms after the instant its timestamp states
+//                (frames taken on the grid as with flash)
 #pragma once
 
 #include <dlfcn.h>
