@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace glimra::vfw::testing {
@@ -103,6 +104,10 @@ struct ClockCase {
     double skewPpm;
     std::int64_t lateUs;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioClock : public ::testing::TestWithParam<ClockCase> {};
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 using namespace glimra::vfw;
@@ -31,6 +32,10 @@ struct SyncCase {
     const char* camera;
     int seconds;
 };
+
+void PrintTo(const SyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AvSync : public CameraTest, public ::testing::WithParamInterface<SyncCase> {
   protected:
