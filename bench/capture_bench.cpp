@@ -2,7 +2,8 @@
 // created offscreen, connected to driver 0 (with --cameras N, window k then given the camera
 // /dev/videok in its Source dialog), given the frame period and the video format, preview on
 // or off, the codec chosen in its Compression dialog (none for uncompressed frames, the
-// default), the sequence setup with a time limit and no audio, then WM_CAP_SEQUENCE into its
+// default), the sequence setup with a time limit and no audio (with --audio RATE: 16-bit mono at
+// RATE from GLIMRA_AUDIO_SOURCE), then WM_CAP_SEQUENCE into its
 // capture file and WM_CAP_GET_STATUS for the counts. Several windows capture at once, so they
 // need fYield.
 // Prints one line of counts per window, then where the captures ran, the preview frames shown,
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     const bool yield = glimra::bench::IntOption(options, "--yield", 0) != 0;
     const bool preview = glimra::bench::IntOption(options, "--preview", 0) != 0;
     const std::string codec = glimra::bench::TextOption(options, "--codec", "rawvideo");
+    const int audioRate = glimra::bench::IntOption(options, "--audio", 0);
     const std::string out = glimra::bench::TextOption(options, "--out", "/tmp/glimra-bench.avi");
     const int windows = cameras > 0 ? cameras : 1;
     if (windows > 1 && !yield) return Fail("several windows capture at once only with fYield");
@@ -88,7 +90,13 @@ int main(int argc, char** argv) {
         setup.fMakeUserHitOKToCapture = FALSE;
         setup.wPercentDropForError = 100; // drops are counted, not an error
         setup.fYield = yield ? TRUE : FALSE;
-        setup.fCaptureAudio = FALSE;
+        setup.fCaptureAudio = audioRate > 0 ? TRUE : FALSE;
+        if (audioRate > 0) {
+            const DWORD rate = DWORD(audioRate);
+            PCMWAVEFORMAT pcm{{WAVE_FORMAT_PCM, 1, rate, 2 * rate, 2}, 16};
+            if (!SendMessageA(cap, WM_CAP_SET_AUDIOFORMAT, sizeof pcm, reinterpret_cast<LPARAM>(&pcm)))
+                return Fail("the audio format is refused");
+        }
         setup.fLimitEnabled = TRUE;
         setup.wTimeLimit = UINT(seconds);
         if (!SendMessageA(cap, WM_CAP_SET_SEQUENCE_SETUP, sizeof setup,

@@ -26,6 +26,8 @@ def build():
     targets = list(PROGRAMS)
     if os.path.isdir(os.path.join(ROOT, "tests", "fakecam")):
         targets.append("glimra_fakecam")
+    if os.path.isdir(os.path.join(ROOT, "tests", "audio")):
+        targets += ["with-pulse", "av-offset"]
     jobs = str(min(6, os.cpu_count() or 4))
     proc = subprocess.run(["cmake", "--build", BUILD, "-j", jobs, "--target", *targets],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -37,6 +39,11 @@ def program(name):
     return os.path.join(BUILD, "bench", name)
 
 
+def audio_tool(name):
+    """with-pulse or av-offset, built with the bench programs."""
+    return os.path.join(BUILD, "tests", "audio", name)
+
+
 def fake_camera_library():
     found = glob.glob(os.path.join(BUILD, "tests", "fakecam", "libglimra_fakecam*.so"))
     if not found:
@@ -44,14 +51,15 @@ def fake_camera_library():
     return found[0]
 
 
-def camera_env(cameras, env=None):
+def camera_env(cameras, env=None, extra=""):
     """`env` (default: ours) with the fake camera preloaded; `cameras` lists one
-    (format, size, fps) per camera, camera k at /dev/videok."""
+    (format, size, fps) per camera, camera k at /dev/videok; `extra` is added to each camera's
+    settings (",flash=2000")."""
     env = dict(BASE_ENV if env is None else env)
     env["LD_PRELOAD"] = fake_camera_library()
     for k, (fmt, size, fps) in enumerate(cameras):
-        env["GLIMRA_FAKECAM_CAMERA%d" % k] = "node=/dev/video%d,format=%s,size=%s,fps=%d" % (
-            k, fmt, size, fps)
+        env["GLIMRA_FAKECAM_CAMERA%d" % k] = "node=/dev/video%d,format=%s,size=%s,fps=%d%s" % (
+            k, fmt, size, fps, extra)
     return env
 
 

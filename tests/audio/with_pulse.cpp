@@ -1,6 +1,10 @@
 // Runs a command (the demo) with a private PulseAudio server that plays the sine:
 //   with-pulse build/demo/glimra-demo
+// or, with --clicks MS, that records a click at each multiple of MS ms of CLOCK_MONOTONIC
+// (as a fake camera with flash=MS flashes its frames):
+//   with-pulse --clicks 2000 COMMAND
 // The command records from it through GLIMRA_AUDIO_SOURCE; the server goes when it ends.
+#include "audio/support/click_feeder.h"
 #include "audio/support/pulse_server.h"
 
 #include <cerrno>
@@ -8,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,18 +25,30 @@ void Forward(int signal) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COMMAND [ARGUMENT...]\n", argv[0]);
+    using glimra::audio_testing::PulseServer;
+    int first = 1;
+    long clicksMs = 0;
+    if (argc > 2 && std::string(argv[1]) == "--clicks") {
+        clicksMs = std::strtol(argv[2], nullptr, 10);
+        first = 3;
+    }
+    if (argc <= first || (first == 3 && clicksMs <= 0)) {
+        std::fprintf(stderr, "usage: %s [--clicks MS] COMMAND [ARGUMENT...]\n", argv[0]);
         return 2;
     }
     try {
-        glimra::audio_testing::PulseServer server;
+        PulseServer server(clicksMs > 0 ? PulseServer::Pipe::Source : PulseServer::Pipe::None);
         server.Export();
-        setenv("GLIMRA_AUDIO_SOURCE", server.AudioSource().c_str(), 1);
+        std::unique_ptr<glimra::audio_testing::ClickFeeder> clicks;
+        if (clicksMs > 0)
+            clicks = std::make_unique<glimra::audio_testing::ClickFeeder>(
+                server.PipePath(), PulseServer::kPipeRate, std::chrono::milliseconds(clicksMs));
+        setenv("GLIMRA_AUDIO_SOURCE",
+               (clicksMs > 0 ? server.PipeAudioSource() : server.AudioSource()).c_str(), 1);
         const pid_t child = fork();
         if (child == 0) {
-            execvp(argv[1], argv + 1);
-            std::perror(argv[1]);
+            execvp(argv[first], argv + first);
+            std::perror(argv[first]);
             _exit(127);
         }
         // Ctrl+C reaches the command itself, a termination is passed on to it; the server is

@@ -64,10 +64,13 @@ std::optional<CameraConfig> ParseCameraConfig(int index, const std::string& text
             config.fps = std::atoi(value.c_str());
         } else if (key == "card" && !value.empty()) {
             config.card = value;
+        } else if ((key == "flash" || key == "latency") && !value.empty() &&
+                   value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 7) {
+            (key == "flash" ? config.flashMs : config.latencyMs) = std::atoll(value.c_str());
         } else if (key == "fault") {
             if (!config.faults.Add(value, error)) return std::nullopt;
         } else {
-            *error = "'" + item + "' is not node=PATH, format=yuyv|mjpeg, size=WxH, fps=N, card=NAME or fault=FAULT";
+            *error = "'" + item + "' is not node=PATH, format=yuyv|mjpeg, size=WxH, fps=N, card=NAME, fault=FAULT, flash=MS or latency=MS";
             return std::nullopt;
         }
     }

@@ -1,5 +1,8 @@
 // One camera's configuration from GLIMRA_FAKECAM_CAMERA<n>:
 //   node=/dev/video0,format=yuyv|mjpeg,size=WxH,fps=N,card=NAME,fault=FAULT,...
+//   flash=MS    the frames fall on CLOCK_MONOTONIC's grid of the frame period, and the one taken
+//               at each multiple of MS ms is all white (a mark a test finds in a file)
+//   latency=MS  each frame is handed out MS ms after the instant its timestamp states
 #pragma once
 
 #include "fault_schedule.h"
@@ -23,6 +26,8 @@ struct CameraConfig {
     int fps = 30;
     std::string card = "Glimra Test Camera";
     FaultSchedule faults;
+    std::int64_t flashMs = 0;
+    std::int64_t latencyMs = 0;
 };
 
 // Parses one variable's value; nullopt with `error` set when it is malformed.

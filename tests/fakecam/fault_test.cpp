@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -142,6 +143,32 @@ const FaultCase kFaults[] = {
          ASSERT_FALSE(more.empty());
          EXPECT_EQ(more.front().buffer.sequence, 0u);
          EXPECT_EQ(client.Ioctl(VIDIOC_QUERYCAP, &cap), ENODEV); // the old handle stays dead
+     }},
+    {"flash_and_latency_keep_the_grid", "format=mjpeg,size=320x240,flash=1000,latency=60",
+     [](CaptureClient& client, double) {
+         int flashes = 0;
+         for (int i = 0; i < 70; ++i) {
+             Frame f;
+             ASSERT_EQ(client.Next(&f), 0);
+             const double handedOut = Now();
+             const timeval& t = f.buffer.timestamp;
+             // Taken at k / 30 s: the stamp (in whole µs) is within 1 µs of the grid.
+             const std::int64_t us = std::int64_t(t.tv_sec) * 1000000 + t.tv_usec;
+             const std::int64_t k = (us * 30 + 500000) / 1000000;
+             EXPECT_LE(std::abs(us - k * 1000000 / 30), 1) << "frame " << f.buffer.sequence;
+             EXPECT_GE(handedOut - Seconds(t), 0.060) << "frame " << f.buffer.sequence;
+             EXPECT_LT(handedOut - Seconds(t), 0.5) << "frame " << f.buffer.sequence;
+             const bool onTheSecond = t.tv_usec == 0;
+             const Picture p = ReadFrame(V4L2_PIX_FMT_MJPEG, 320, 240, f.data);
+             ASSERT_TRUE(p.decoded);
+             if (onTheSecond) {
+                 ++flashes;
+                 EXPECT_GT(p.meanLuma, 240) << "frame " << f.buffer.sequence;
+             } else {
+                 EXPECT_LT(p.meanLuma, 200) << "frame " << f.buffer.sequence;
+             }
+         }
+         EXPECT_GE(flashes, 2);
      }},
     {"unplug_without_return_stays_away", "size=160x120,fault=unplug@1",
      [](CaptureClient& client, double) {

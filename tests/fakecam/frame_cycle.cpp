@@ -26,7 +26,7 @@ namespace fakecam {
 std::string PictureSettings::Key() const {
     return std::string(fourcc == V4L2_PIX_FMT_MJPEG ? "mjpeg" : "yuyv") + "-" + std::to_string(width) + "x" +
            std::to_string(height) + "-b" + std::to_string(brightness) + "-c" + std::to_string(contrast) + "-s" +
-           std::to_string(saturation) + "-v1";
+           std::to_string(saturation) + "-v2";
 }
 
 namespace {
@@ -35,8 +35,12 @@ std::uint8_t Clamp(int v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
-// Frame `index` of the cycle as top-down BGR24, the picture controls applied, then the strip.
+constexpr int kFrames = kCycleLength + 1; // the cycle and the flash
+
+// Frame `index` of the cycle as top-down BGR24, the picture controls applied, then the strip;
+// the flash after the cycle.
 std::vector<std::uint8_t> Draw(const PictureSettings& s, int index) {
+    if (index == kCycleLength) return std::vector<std::uint8_t>(std::size_t(3) * s.width * s.height, 255);
     static const std::uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
                                             {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {40, 40, 40}};
     const int w = s.width, h = s.height, stride = 3 * w;
@@ -115,7 +119,7 @@ struct CycleBuilder {
         scaler.context = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, AV_PIX_FMT_YUYV422,
                                         SWS_POINT, nullptr, nullptr, nullptr);
         if (!scaler.context) return false;
-        for (int i = 0; i < kCycleLength; ++i) {
+        for (int i = 0; i < kFrames; ++i) {
             const auto bgr = Draw(s, i);
             std::vector<std::uint8_t> yuyv(2u * s.width * s.height);
             const std::uint8_t* src[1] = {bgr.data()};
@@ -160,7 +164,7 @@ struct CycleBuilder {
                 sws_setColorspaceDetails(scaler.context, coefficients, 1, coefficients, 1, 0, 1 << 16, 1 << 16);
             }
         }
-        for (int i = 0; ok && i < kCycleLength; ++i) {
+        for (int i = 0; ok && i < kFrames; ++i) {
             const auto bgr = Draw(s, i);
             const std::uint8_t* src[1] = {bgr.data()};
             const int srcStride[1] = {3 * s.width};
@@ -186,9 +190,9 @@ struct CycleBuilder {
         struct stat st{};
         bool ok = syscall(SYS_fstat, fd, &st) == 0;
         std::uint32_t header[2] = {};
-        ok = ok && ReadAll(fd, header, sizeof header) && header[0] == kCacheMagic && header[1] == kCycleLength;
+        ok = ok && ReadAll(fd, header, sizeof header) && header[0] == kCacheMagic && header[1] == kFrames;
         std::size_t total = sizeof header;
-        for (int i = 0; ok && i < kCycleLength; ++i) {
+        for (int i = 0; ok && i < kFrames; ++i) {
             std::uint32_t size = 0;
             ok = ReadAll(fd, &size, sizeof size) && size > 0 && total + 4 + size <= static_cast<std::size_t>(st.st_size);
             if (!ok) break;
@@ -211,7 +215,7 @@ struct CycleBuilder {
         const std::string temp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(gettid());
         const int fd = real::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return;
-        const std::uint32_t header[2] = {kCacheMagic, kCycleLength};
+        const std::uint32_t header[2] = {kCacheMagic, kFrames};
         bool ok = WriteAll(fd, header, sizeof header);
         for (const auto& f : cycle.frames_) {
             const auto size = static_cast<std::uint32_t>(f.size());

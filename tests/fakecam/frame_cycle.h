@@ -1,6 +1,7 @@
 // The images a streaming camera replays: a cycle of 30 frames prepared ahead for one format,
 // size and set of picture controls, so that delivering a frame costs one copy. Frame i of the
-// cycle shows bars and a square moved i steps on, and its frame-number strip carries i.
+// cycle shows bars and a square moved i steps on, and its frame-number strip carries i; after the
+// cycle comes a frame all white, the flash.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,9 @@ public:
     static std::shared_ptr<const FrameCycle> Get(const PictureSettings& settings);
 
     const std::vector<std::uint8_t>& Frame(std::uint32_t sequence) const {
-        return frames_[sequence % frames_.size()];
+        return frames_[sequence % kCycleLength];
     }
+    const std::vector<std::uint8_t>& Flash() const { return frames_[kCycleLength]; }
 
 private:
     std::vector<std::vector<std::uint8_t>> frames_;

@@ -69,19 +69,28 @@ TEST(CaptureRules, TheFramePeriodInEffectIsHeldTo1msUpTo10Minutes) {
     }
 }
 
-// The rate a source opens at for a capture is the period in effect's, reduced.
-TEST(CaptureRules, TheFrameRateInEffectIsThePeriodInEffectsReduced) {
+// The file's rate (and the rate a source opens at for a capture) is the exact rate whose period
+// rounds to the period in effect, else the period in effect's, reduced; n slots last n periods of
+// that rate, not n rounded periods.
+TEST(CaptureRules, TheFrameRateInEffectIsTheExactRateWhosePeriodRoundsToThePeriodInEffect) {
     struct Case {
         DWORD requested;
         AVRational rate;
     };
-    for (const Case c : {Case{0, {1'000'000, 66667}}, Case{1, {1000, 1}}, Case{40'000, {25, 1}},
-                         Case{33'333, {1'000'000, 33'333}}, Case{0xFFFFFFFFu, {1, 600}}}) {
+    for (const Case c : {Case{0, {15, 1}}, Case{66'667, {15, 1}}, Case{33'333, {30, 1}},
+                         Case{33'334, {500'000, 16'667}}, Case{33'367, {30'000, 1001}},
+                         Case{41'708, {24'000, 1001}}, Case{16'683, {60'000, 1001}},
+                         Case{40'000, {25, 1}}, Case{1, {1000, 1}}, Case{12'345, {200'000, 2469}},
+                         Case{1'000'000, {1, 1}}, Case{0xFFFFFFFFu, {1, 600}}}) {
         SCOPED_TRACE(c.requested);
         const AVRational rate = FrameRateInEffect(c.requested);
         EXPECT_EQ(rate.num, c.rate.num);
         EXPECT_EQ(rate.den, c.rate.den);
     }
+    // Ten minutes at 30 frames a second are 18000 slots, exactly.
+    EXPECT_EQ(SlotsToMicros(18'000, FrameRateInEffect(33'333)), 600'000'000);
+    EXPECT_EQ(SlotsToSamples(18'000, FrameRateInEffect(33'333), 48'000), 28'800'000);
+    EXPECT_EQ(SlotsToSamples(30'000, FrameRateInEffect(33'367), 48'000), 48'048'000);
 }
 
 TEST(CaptureRules, ASetupIsRefusedForAZeroPeriodTooManyAudioBuffersOrADropAbove100) {

@@ -2,6 +2,9 @@
 
 #include "vfw/vfw.h"
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <mutex>
 
 extern "C" {
@@ -22,6 +25,20 @@ void RegisterDevices() {
 
 AVSampleFormat SampleFormat(const PcmSpec& f) {
     return f.bits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+}
+
+std::int64_t SteadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A wall-clock time in µs on the steady clock, by the two clocks' distance now.
+std::int64_t SteadyFromWallClock(std::int64_t wallMicros) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const std::int64_t steady = SteadyMicros();
+    return wallMicros - (std::int64_t(wall.tv_sec) * 1'000'000 + wall.tv_nsec / 1000 - steady);
 }
 
 } // namespace
@@ -102,6 +119,7 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& source, const 
         std::string device = source.substr(kind.size() + 1);
         a->label_ = "the audio device \"" + source + "\"";
         ok = a->Setup(kind.c_str(), device.empty() ? "default" : device, why);
+        a->deviceClock_ = true;
     } else if (source.empty()) {
         a->label_ = "the default audio capture device";
         std::string whyPulse, whyAlsa;
@@ -111,6 +129,7 @@ std::unique_ptr<AudioSource> AudioSource::Open(const std::string& source, const 
             a->decoder_.reset();
             ok = a->Setup("alsa", "default", whyAlsa);
         }
+        a->deviceClock_ = true;
         if (!ok)
             why = "no audio capture device is available (PulseAudio: " + whyPulse +
                   "; ALSA: " + whyAlsa + ")";
@@ -133,6 +152,8 @@ AudioSource::~AudioSource() {
 
 void AudioSource::Convert(const AVFrame* frame) {
     const int block = format_.BlockAlign();
+    // The frame's first sample leaves the resampler after what it still holds.
+    const std::int64_t first = converted_ + swr_get_delay(swr_.get(), format_.rate);
     int room = swr_get_out_samples(swr_.get(), frame ? frame->nb_samples : 0);
     if (room <= 0) return;
     scratch_.resize(std::size_t(room) * block);
@@ -141,8 +162,19 @@ void AudioSource::Convert(const AVFrame* frame) {
                         frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
                         frame ? frame->nb_samples : 0);
     if (n <= 0) return;
+    converted_ += n;
+    std::optional<AudioClockPoint> point;
+    if (frame && deviceClock_ && frame->pts != AV_NOPTS_VALUE) {
+        const AVRational base = input_->streams[stream_]->time_base;
+        point = AudioClockPoint{
+            first, SteadyFromWallClock(av_rescale_q(frame->pts, base, AVRational{1, 1'000'000}))};
+    } else if (frame) {
+        point = AudioClockPoint{converted_, SteadyMicros()}; // the newest sample arrived now
+    }
+    if (point) point->settled = Settled(*point);
     std::lock_guard lock(mutex_);
     pending_.insert(pending_.end(), scratch_.begin(), scratch_.begin() + std::size_t(n) * block);
+    if (point) clock_ = point;
 }
 
 void AudioSource::Read() {
@@ -176,9 +208,20 @@ void AudioSource::Take(std::vector<std::uint8_t>& out) {
     pending_.clear();
 }
 
-void AudioSource::Discard() {
+bool AudioSource::Settled(const AudioClockPoint& point) {
+    if (settled_) return true;
+    // When the input's sample 0 was taken, by this point: constant on a settled clock.
+    recentStarts_.push_back(double(point.steadyMicros) - double(point.sample) * 1e6 / format_.rate);
+    if (recentStarts_.size() > kSettlePoints) recentStarts_.pop_front();
+    const auto [low, high] = std::minmax_element(recentStarts_.begin(), recentStarts_.end());
+    settled_ = (recentStarts_.size() == kSettlePoints && *high - *low <= kSettledSpreadMicros) ||
+               point.sample >= std::int64_t(kSettleSeconds * format_.rate);
+    return settled_;
+}
+
+std::optional<AudioClockPoint> AudioSource::Clock() const {
     std::lock_guard lock(mutex_);
-    pending_.clear();
+    return clock_;
 }
 
 std::string AudioSource::Failure() const {

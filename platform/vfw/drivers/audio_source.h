@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +26,7 @@ class AudioSource final : public AudioInput {
     ~AudioSource() override;
 
     void Take(std::vector<std::uint8_t>& out) override;
-    void Discard() override;
+    std::optional<AudioClockPoint> Clock() const override;
     std::string Failure() const override;
     const PcmSpec& Format() const override { return format_; }
 
@@ -34,6 +35,13 @@ class AudioSource final : public AudioInput {
     bool Setup(const char* inputFormat, const std::string& url, std::string& why);
     void Read();
     void Convert(const AVFrame* frame);
+    // Whether the clock is settled, `point` its newest: a demuxer's capture times wander for a
+    // while when the server hands over a backlog (its filter settling), so the clock counts
+    // once its last points agree, or after a few seconds of sound whatever they say.
+    bool Settled(const AudioClockPoint& point);
+    static constexpr std::size_t kSettlePoints = 8;
+    static constexpr double kSettledSpreadMicros = 1000;
+    static constexpr double kSettleSeconds = 3;
     static int Interrupt(void* opaque);
 
     PcmSpec format_;
@@ -47,7 +55,14 @@ class AudioSource final : public AudioInput {
     mutable std::mutex mutex_;
     std::vector<std::uint8_t> pending_; // guarded by mutex_
     std::string failure_;               // guarded by mutex_
+    std::optional<AudioClockPoint> clock_; // guarded by mutex_
+    // The packets' times are the server's or device's capture times, in wall-clock µs (the
+    // demuxers of pulse and alsa stamp them so); a generated tone's count from 0.
+    bool deviceClock_ = false;
     std::vector<std::uint8_t> scratch_; // reader thread only
+    std::int64_t converted_ = 0;        // reader thread only: sample frames handed to pending_
+    std::deque<double> recentStarts_;   // reader thread only
+    bool settled_ = false;              // reader thread only
 };
 
 } // namespace glimra::vfw::engine

@@ -405,6 +405,7 @@ void CameraFeed::Deliver(const V4l2Buffer& buffer) {
     frame.steadyMicros = now;
     frame.sourceMicros = buffer.monotonic && buffer.timestampMicros > 0 ? buffer.timestampMicros
                                                                          : now;
+    frame.steadySource = true; // CLOCK_MONOTONIC either way
     {
         std::lock_guard lock(mutex_);
         if (undecodable) {

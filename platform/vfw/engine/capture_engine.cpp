@@ -55,7 +55,7 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
     video.width = format.width;
     video.height = format.height;
     video.sourceFormat = format.pixelFormat;
-    video.slot = av_make_q(int(req.setup.dwRequestMicroSecPerFrame), 1'000'000);
+    video.slot = av_inv_q(FrameRateInEffect(req.setup.dwRequestMicroSecPerFrame));
     video.codec = req.codec;
     // The file keeps the camera's own format unless 24-bit RGB is asked for.
     video.keepYuyv = !req.path.empty() && req.codec.encoder == "rawvideo";

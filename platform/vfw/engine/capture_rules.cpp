@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string>
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace glimra::vfw {
 
 std::optional<CaptureError> CheckPcmSamples(std::int64_t rate, std::int64_t channels,
@@ -44,9 +48,24 @@ DWORD FramePeriodInEffect(DWORD requestedUs) {
 }
 
 AVRational FrameRateInEffect(DWORD requestedUs) {
-    AVRational rate{1'000'000, static_cast<int>(FramePeriodInEffect(requestedUs))};
+    const DWORD period = FramePeriodInEffect(requestedUs);
+    const auto roundsToPeriod = [period](double exactUs) { return std::llround(exactUs) == period; };
+    const std::int64_t whole = std::llround(1e6 / period);
+    if (whole >= 1 && roundsToPeriod(1e6 / double(whole))) return {int(whole), 1};
+    const std::int64_t ntsc = std::llround(1'001'000.0 / period); // n * 1000/1001 frames a second
+    AVRational rate{1'000'000, static_cast<int>(period)};
+    if (ntsc >= 1 && roundsToPeriod(1'001'000.0 / double(ntsc)))
+        rate = {int(ntsc * 1000), 1001};
     av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
     return rate;
+}
+
+std::int64_t SlotsToMicros(std::int64_t slots, AVRational rate) {
+    return av_rescale(slots, std::int64_t(rate.den) * 1'000'000, rate.num);
+}
+
+std::int64_t SlotsToSamples(std::int64_t slots, AVRational rate, std::int64_t samplesPerSecond) {
+    return av_rescale(slots, std::int64_t(rate.den) * samplesPerSecond, rate.num);
 }
 
 bool SetupAccepted(const CAPTUREPARMS& setup) {
@@ -54,8 +73,8 @@ bool SetupAccepted(const CAPTUREPARMS& setup) {
            setup.wNumAudioRequested <= 10;
 }
 
-std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, DWORD periodUs) {
-    const double period = double(periodUs);
+std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, double periodUs) {
+    const double period = periodUs;
     const std::int64_t bySource = std::llround(double(takenUs) / period);
     const std::int64_t byArrival = std::llround(double(arrivedUs - kMaxHandOverLateUs) / period);
     return std::max(bySource, byArrival);

@@ -26,8 +26,13 @@ constexpr DWORD kDefaultFramePeriodUs = 66667;
 constexpr DWORD kMinFramePeriodUs = 1000;
 constexpr DWORD kMaxFramePeriodUs = 600'000'000;
 DWORD FramePeriodInEffect(DWORD requestedUs);
-// The same as frames a second (reduced), for opening a source at the capture's rate.
+// The same as frames a second, the rate of the file's timeline and of a source opened for the
+// capture: the exact rate whose period rounds to the period in effect, whole (15/1, 30/1) or of
+// the 1000/1001 family (30000/1001), else 1000000/period (reduced).
 AVRational FrameRateInEffect(DWORD requestedUs);
+// How many µs (`rate` frames a second) or samples (`samplesPerSecond`) `slots` frames last.
+std::int64_t SlotsToMicros(std::int64_t slots, AVRational rate);
+std::int64_t SlotsToSamples(std::int64_t slots, AVRational rate, std::int64_t samplesPerSecond);
 // The setup as a whole: a period, a drop percentage of 0-100, at most 10 audio buffers.
 bool SetupAccepted(const CAPTUREPARMS& setup);
 
@@ -37,7 +42,7 @@ bool SetupAccepted(const CAPTUREPARMS& setup);
 // arrival, so a source slower than the rate it was opened at shows as dropped frames rather
 // than stretching the capture.
 constexpr std::int64_t kMaxHandOverLateUs = 250'000;
-std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, DWORD periodUs);
+std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, double periodUs);
 
 // Palettes: 1 to 256 colours, sampled from 1 to kMaxPaletteFrames frames (each sample is a
 // whole frame held in memory, and each waits for the source, while the window is blocked).

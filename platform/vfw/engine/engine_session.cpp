@@ -33,13 +33,16 @@ SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, Capture
                          std::unique_ptr<VideoEncoder> dibEncoder, bool passThrough)
     : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
       audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)),
-      periodUs_(request.setup.dwRequestMicroSecPerFrame), passThrough_(passThrough) {
+      periodUs_(request.setup.dwRequestMicroSecPerFrame),
+      rate_(FrameRateInEffect(request.setup.dwRequestMicroSecPerFrame)),
+      slotUs_(1e6 * rate_.den / rate_.num), passThrough_(passThrough),
+      audioMaster_(audio_ && request.setup.AVStreamMaster == AVSTREAMMASTER_AUDIO) {
     // A camera that delivers at the capture's period numbers the slots itself: a gap in its
     // sequence is a dropped frame whatever the load on this machine did to the arrival times.
     const AVRational rate = feed_.Format().frameRate;
     if (rate.num > 0 && rate.den > 0) {
         const double cameraUs = 1e6 * rate.den / rate.num;
-        bySequence_ = std::abs(cameraUs - double(periodUs_)) <= double(periodUs_) * 0.005;
+        bySequence_ = std::abs(cameraUs - slotUs_) <= slotUs_ * 0.005;
     }
     if (writer_ && request_.taps.video)
         writer_->SetPacketTap(
@@ -119,15 +122,30 @@ void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
     }
     const std::int64_t slot =
         packet.pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, packet.pts);
-    request_.taps.video(data, size, static_cast<DWORD>(slot * periodUs_ / 1000),
+    request_.taps.video(data, size, static_cast<DWORD>(SlotsToMicros(slot, rate_) / 1000),
                         (packet.flags & AV_PKT_FLAG_KEY) != 0);
 }
 
+std::int64_t SessionCore::TakenAt(const SourceFrame& frame, const SourceFrame& first) const {
+    if (frame.steadySource) return frame.sourceMicros;
+    return first.steadyMicros + (frame.sourceMicros - first.sourceMicros);
+}
+
 std::int64_t SessionCore::SlotOf(const SourceFrame& frame, const SourceFrame& first) const {
+    const std::int64_t arrivedUs = frame.steadyMicros - first.steadyMicros;
+    // With the audio as master a frame goes where the audio's clock heard the instant it was
+    // taken: the file's sound and picture stay together whatever either clock drifts by.
+    if (audioMaster_ && audioOrigin_)
+        if (const auto point = audio_->Clock(); point && point->settled) {
+            const double rate = audio_->Format().rate;
+            const double sample =
+                double(point->sample) + double(TakenAt(frame, first) - point->steadyMicros) * rate / 1e6;
+            const double fileUs = (sample - double(*audioOrigin_)) * 1e6 / rate;
+            return FrameSlot(std::llround(fileUs), arrivedUs, slotUs_);
+        }
     if (bySequence_ && frame.sequence >= 0 && first.sequence >= 0)
         return frame.sequence - first.sequence;
-    return FrameSlot(frame.sourceMicros - first.sourceMicros, frame.steadyMicros - first.steadyMicros,
-                     periodUs_);
+    return FrameSlot(frame.sourceMicros - first.sourceMicros, arrivedUs, slotUs_);
 }
 
 bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
@@ -150,34 +168,70 @@ bool SessionCore::WriteFrame(const SourceFrame& frame, std::int64_t slot) {
     return false;
 }
 
-bool SessionCore::PumpAudio(std::int64_t upTo) {
-    if (!audio_) return true;
-    audio_->Take(audioBuffer_);
-    const int block = audio_->Format().BlockAlign();
-    std::int64_t have = std::int64_t(audioBuffer_.size()) / block;
-    std::int64_t n =
-        upTo >= 0 ? std::min(have, std::max<std::int64_t>(0, upTo - audioSamples_)) : have;
-    if (n <= 0) return true;
-    if (request_.taps.audio) request_.taps.audio(audioBuffer_.data(), std::size_t(n) * block);
+bool SessionCore::AlignAudio(bool finishing) {
+    if (audioOrigin_) return true;
+    const auto point = audio_->Clock();
+    if (!point || !(point->settled || finishing)) return false;
+    const double rate = audio_->Format().rate;
+    audioOrigin_ = point->sample + std::llround(double(originMicros_ - point->steadyMicros) * rate / 1e6);
+    // Sound from before the input's first sample is silence.
+    silenceFirst_ = std::max<std::int64_t>(0, inputNext_ - *audioOrigin_);
+    return true;
+}
+
+bool SessionCore::WriteAudio(const std::uint8_t* data, std::int64_t samples) {
+    const std::size_t bytes = std::size_t(samples) * std::size_t(audio_->Format().BlockAlign());
+    if (request_.taps.audio) request_.taps.audio(data, bytes);
     if (writer_) {
         CaptureError error;
-        if (!writer_->WriteAudio(audioBuffer_.data(), std::size_t(n) * block, error)) {
+        if (!writer_->WriteAudio(data, bytes, error)) {
             writeFailed_ = true;
             Report(std::move(error));
             return false;
         }
     }
-    audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(n) * block);
-    audioSamples_ += n;
+    audioSamples_ += samples;
     counters_->waveSamples = static_cast<DWORD>(audioSamples_);
+    return true;
+}
+
+bool SessionCore::PumpAudio(std::int64_t upTo, bool finishing) {
+    if (!audio_) return true;
+    audio_->Take(audioBuffer_);
+    // Nothing is written until the file's first instant is found on the audio's settled clock
+    // (a capture ending before it settles takes the clock as it is).
+    if (!AlignAudio(finishing)) return true;
+    const int block = audio_->Format().BlockAlign();
+    const auto room = [&] {
+        return upTo >= 0 ? std::max<std::int64_t>(0, upTo - audioSamples_) : INT64_MAX;
+    };
+    if (silenceFirst_ > 0) {
+        const std::int64_t n = std::min(silenceFirst_, room());
+        const std::vector<std::uint8_t> silence(std::size_t(n) * block,
+                                                audio_->Format().bits == 8 ? 0x80 : 0);
+        if (n > 0 && !WriteAudio(silence.data(), n)) return false;
+        silenceFirst_ -= n;
+        if (silenceFirst_ > 0) return true;
+    }
+    std::int64_t have = std::int64_t(audioBuffer_.size()) / block;
+    // Sound from before the file's first instant is not the capture's.
+    const std::int64_t early = std::min(have, std::max<std::int64_t>(0, *audioOrigin_ - inputNext_));
+    audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(early) * block);
+    inputNext_ += early;
+    have -= early;
+    const std::int64_t n = std::min(have, room());
+    if (n <= 0) return true;
+    if (!WriteAudio(audioBuffer_.data(), n)) return false;
+    audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(n) * block);
+    inputNext_ += n;
     return true;
 }
 
 void SessionCore::FinishAudio(std::int64_t videoSlots) {
     if (!audio_) return;
-    const std::int64_t target = videoSlots * periodUs_ * audio_->Format().rate / 1'000'000;
+    const std::int64_t target = SlotsToSamples(videoSlots, rate_, audio_->Format().rate);
     const std::int64_t deadline = NowMicros() + kAudioGraceMicros;
-    while (PumpAudio(target) && audioSamples_ < target && NowMicros() < deadline &&
+    while (PumpAudio(target, true) && audioSamples_ < target && NowMicros() < deadline &&
            audio_->Failure().empty() && !abort_)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
@@ -217,7 +271,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     std::int64_t limitMicros = kNoLimit;
     if (setup.fLimitEnabled) {
         limitMicros = std::int64_t(setup.wTimeLimit) * 1'000'000;
-        limitSlots = std::llround(double(limitMicros) / double(periodUs_));
+        limitSlots = std::llround(double(limitMicros) / slotUs_);
     }
     // Inside the window's message the pump is offered a turn after each frame, and at least ten
     // times a second when frames are slow or stop; it decides itself how often to run.
@@ -264,7 +318,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             first = *frame;
             first->frame.reset(); // only its count and time are needed: the buffer goes back
             first->packet.reset();
-            if (audio_) audio_->Discard(); // audio starts with the first frame
+            originMicros_ = TakenAt(*first, *first); // the file's sound starts when this was taken
         }
         // The slot the frame falls into by the source's clock (or its own count), so that a
         // frame handed over late is no drop; frames from a faster source that fall behind the
@@ -280,7 +334,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         counters_->dropped = static_cast<DWORD>(counters_->dropped + (slot - next));
         next = slot + 1;
         counters_->frames = static_cast<DWORD>(next);
-        if (!PumpAudio(next * periodUs_ * (audio_ ? audio_->Format().rate : 0) / 1'000'000)) {
+        if (!PumpAudio(SlotsToSamples(next, rate_, audio_ ? audio_->Format().rate : 0))) {
             aborted = true;
             break;
         }

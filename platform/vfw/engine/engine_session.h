@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -42,10 +43,16 @@ class SessionCore {
     bool WriteFrame(const SourceFrame& frame, std::int64_t slot);
     // The slot of the file's timeline a frame falls into, counted from the first frame.
     std::int64_t SlotOf(const SourceFrame& frame, const SourceFrame& first) const;
+    // When a frame was taken, on the steady clock: its source's stamp where the source keeps that
+    // clock, else its source time counted from the first frame's arrival.
+    std::int64_t TakenAt(const SourceFrame& frame, const SourceFrame& first) const;
+    // Finds the audio's sample taken at the file's first instant, once the input's clock is known.
+    bool AlignAudio(bool finishing);
+    bool WriteAudio(const std::uint8_t* data, std::int64_t samples);
     // Hands a video packet to the video tap, gathering its rows when they are not in one piece.
     void TapPacket(const AVPacket& packet, const RowGather* gather);
     // Writes the audio that has arrived; with `upTo` >= 0 no more than that many samples in all.
-    bool PumpAudio(std::int64_t upTo);
+    bool PumpAudio(std::int64_t upTo, bool finishing = false);
     void FinishAudio(std::int64_t videoSlots);
     void Finish(bool aborted, std::int64_t videoSlots);
     void Report(CaptureError error);
@@ -60,10 +67,18 @@ class SessionCore {
     std::unique_ptr<VideoEncoder> dibEncoder_; // DIB rows for the video tap without a file
     std::vector<std::uint8_t> tapBuffer_;      // a gathered packet for the video tap
     std::int64_t periodUs_;
+    const AVRational rate_;   // the file's frames a second
+    const double slotUs_;     // and the time of one slot
     const bool passThrough_;  // the camera's compressed frames go to the file as they are
     bool bySequence_ = false; // the camera counts frames at the capture's own period
     std::int64_t startMicros_ = 0;
-    std::int64_t audioSamples_ = 0;
+    // The audio's sample clock places the frames (AVSTREAMMASTER_AUDIO); else the video's own.
+    const bool audioMaster_;
+    std::int64_t originMicros_ = 0;           // the first frame's instant, on the steady clock
+    std::optional<std::int64_t> audioOrigin_; // the input's sample taken then
+    std::int64_t inputNext_ = 0;              // the input's sample at audioBuffer_'s start
+    std::int64_t silenceFirst_ = 0; // samples before the input's first, from the file's start
+    std::int64_t audioSamples_ = 0; // in the file
     std::vector<std::uint8_t> audioBuffer_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> abort_{false};

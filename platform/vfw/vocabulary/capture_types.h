@@ -52,6 +52,9 @@ struct SourceFrame {
     // When the source took the frame, in µs of the source's own clock (only differences count);
     // its arrival time where the source keeps no time.
     std::int64_t sourceMicros = 0;
+    // sourceMicros is std::chrono::steady_clock time (a camera's CLOCK_MONOTONIC stamps), on the
+    // same clock as the audio's capture times.
+    bool steadySource = false;
     // A camera's compressed frame (Motion JPEG) as it delivered it; null for raw frames.
     std::shared_ptr<const AVPacket> packet;
     // The camera's own count of frames (V4L2 sequence); -1 where the source keeps none. A gap

@@ -71,7 +71,7 @@ bool Exited(pid_t pid, std::chrono::steady_clock::duration within) {
 
 } // namespace
 
-PulseServer::PulseServer() {
+PulseServer::PulseServer(Pipe pipe) : pipe_(pipe) {
     RemoveStaleFolders();
     const std::string program = FindProgram("pulseaudio");
     if (program.empty())
@@ -86,7 +86,7 @@ PulseServer::PulseServer() {
 
     // Everything the child needs is made before fork: after it only exec may follow.
     // As root the server warns but runs as a per-user daemon; --system is not what we want.
-    const std::vector<std::string> args = {
+    std::vector<std::string> args = {
         program,
         "-n", // no default script: exactly the modules below
         "--daemonize=no",
@@ -107,6 +107,12 @@ PulseServer::PulseServer() {
         "-L",
         "module-sine sink=" + kSinkName + " frequency=" + std::to_string(kSineHz),
     };
+    if (pipe_ == Pipe::Source)
+        for (const std::string& a :
+             {std::string("-L"), "module-pipe-source source_name=" + PipeSourceName() + " file=" +
+                                     PipePath() + " format=s16le channels=1 rate=" +
+                                     std::to_string(kPipeRate)})
+            args.push_back(a);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (!Overridden(*e)) env.emplace_back(*e);
@@ -200,7 +206,8 @@ bool PulseServer::Serves() const {
     while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe))
         out.append(buf, n);
     const int status = pclose(pipe);
-    return status == 0 && out.find(SourceName()) != std::string::npos;
+    return status == 0 && out.find(SourceName()) != std::string::npos &&
+           (pipe_ == Pipe::None || out.find(PipeSourceName()) != std::string::npos);
 }
 
 std::string PulseServer::Log() const {

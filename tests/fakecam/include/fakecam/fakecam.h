@@ -25,6 +25,12 @@
 //                    gets V4L2_BUF_FLAG_ERROR)
 //   slowfirst:MS     the first frame after STREAMON comes MS ms late
 //
+// Timing (for sound-and-picture tests):
+//   flash=MS     frames are taken on CLOCK_MONOTONIC's grid (frame k at k / fps s, stamped so),
+//                and the one taken at each multiple of MS ms is all white
+//   latency=MS   each frame is handed out MS ms after the instant its timestamp states
+//                (frames taken on the grid as with flash)
+//
 // Each streaming device's frames come from a thread named "fakecam-produce". With
 // GLIMRA_FAKECAM_CPU_REPORT naming a file, each such thread appends as it ends (STREAMOFF,
 // REQBUFS 0, the last close) "node=NODE producer_cpu_ns=N frames=F": its own CPU time, which a
