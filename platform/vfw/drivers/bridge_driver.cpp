@@ -69,8 +69,9 @@ std::vector<SourceInfo> BridgeDriver::Sources() const {
 bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate,
                                      std::optional<std::string>& changedTo,
                                      CaptureError& error) {
-    bool changed = false;
+    bool changed = choice.controlsChanged;
     for (const SourceControl& c : choice.controls) {
+        if (!c.Settable()) continue;
         const auto before = SourceControls(choice.sourceId);
         const auto it = std::find_if(before.begin(), before.end(),
                                      [&](const SourceControl& b) { return b.name == c.name; });

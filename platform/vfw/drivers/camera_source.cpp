@@ -1,14 +1,13 @@
 #include "vfw/drivers/camera_source.h"
 
 #include "vfw/drivers/camera_feed.h"
+#include "vfw/drivers/source_controls_v4l2.h"
 #include "vfw/drivers/v4l2_stream.h"
 #include "vfw/drivers/video_sources.h"
 #include "vfw/files/unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
 
 namespace glimra::vfw {
 
@@ -61,22 +60,9 @@ std::optional<AVRational> CameraSource::RateForCapture(const VideoFeed* feed,
 }
 
 std::vector<SourceControl> CameraSource::Controls(const std::string& sourceId) const {
-    std::vector<SourceControl> controls;
     const UniqueFd device = OpenDevice(DevicePath(sourceId));
-    if (device.get() < 0) return controls;
-    v4l2_queryctrl query{};
-    query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-    while (::ioctl(device.get(), VIDIOC_QUERYCTRL, &query) == 0) {
-        const bool usable =
-            !(query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY)) &&
-            (query.type == V4L2_CTRL_TYPE_INTEGER || query.type == V4L2_CTRL_TYPE_BOOLEAN);
-        v4l2_control current{query.id, 0};
-        if (usable && ::ioctl(device.get(), VIDIOC_G_CTRL, &current) == 0)
-            controls.push_back({reinterpret_cast<const char*>(query.name), query.minimum,
-                                query.maximum, current.value, query.default_value});
-        query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
-    }
-    return controls;
+    if (device.get() < 0) return {};
+    return ReadV4l2Controls(device.get());
 }
 
 bool CameraSource::SetControl(const std::string& sourceId, const std::string& name, int value,
@@ -87,22 +73,7 @@ bool CameraSource::SetControl(const std::string& sourceId, const std::string& na
         error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
-    v4l2_queryctrl query{};
-    query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-    while (::ioctl(device.get(), VIDIOC_QUERYCTRL, &query) == 0) {
-        if (name == reinterpret_cast<const char*>(query.name)) {
-            v4l2_control control{query.id, value};
-            if (::ioctl(device.get(), VIDIOC_S_CTRL, &control) != 0) {
-                error = "Setting \"" + name + "\" of " + path + " failed: " + std::strerror(errno) +
-                        ".";
-                return false;
-            }
-            return true;
-        }
-        query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
-    }
-    error = path + " has no control \"" + name + "\".";
-    return false;
+    return SetV4l2Control(device.get(), path, name, value, error);
 }
 
 } // namespace glimra::vfw
