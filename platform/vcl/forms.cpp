@@ -52,7 +52,6 @@ void TForm::Publish() {
 }
 
 TForm::~TForm() {
-    *alive_ = false;
     if (onDestroy_) onDestroy_(this);
     // The components go while the form is whole, each with its own window.
     DestroyComponents();
@@ -190,10 +189,12 @@ void TForm::Close() {
 
 TModalResult TForm::ShowModal() {
     if (modal_) throw std::logic_error("the form " + Name() + " is already shown modally");
-    std::shared_ptr<bool> alive = alive_;
     modal_ = true;
     modalResult_ = mrNone;
     CreateAllHandles();
+    // The window layer says whether the form is still there: a form freed inside its own loop
+    // takes its window with it, and handles are never handed out twice.
+    const HWND window = handle_;
     if (QWidget* frame = glimra::win::FrameWidget(handle_))
         frame->setWindowModality(Qt::ApplicationModal);
     Show();
@@ -201,9 +202,9 @@ TModalResult TForm::ShowModal() {
     {
         glimra::vcl::ModalAnnouncement announcement(
             {this, glimra::vcl::MessageTextOf(this), glimra::vcl::IsMessageForm(this)});
-        ended = RunModalLoop([&] { return !*alive || modalResult_ != mrNone; });
+        ended = RunModalLoop([&] { return !IsWindow(window) || modalResult_ != mrNone; });
     }
-    if (!*alive) return mrCancel;
+    if (!IsWindow(window)) return mrCancel; // the form may be gone with it: nothing is touched
     // The quit request (the application ending) closes the form as its close box would.
     if (!ended) modalResult_ = mrCancel;
     modal_ = false;
@@ -213,6 +214,11 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::WndProc(TMessage& message) {
+    // A form whose window goes while it is modal is no longer: its loop ends with Cancel.
+    if (message.Msg == WM_DESTROY && modal_) {
+        modal_ = false;
+        modalResult_ = mrCancel;
+    }
     if (message.Msg == WM_CLOSE) {
         Close();
         message.Result = 0;

@@ -2,6 +2,7 @@
 #include "win/qt_bridge.h"
 
 #include <QApplication>
+#include <QThread>
 
 namespace glimra::win {
 namespace {
@@ -39,6 +40,17 @@ void EnsureApplication() {
     // after it, are already gone, and destroying the application then crashes.
     static Application* const application = new Application(argc, argv);
     (void)application;
+}
+
+bool OnWindowThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void RunOnWindowThread(std::function<void()> work) {
+    EnsureApplication();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work),
+                              Qt::QueuedConnection);
 }
 
 bool OutsideEveryEvent() {

@@ -33,7 +33,10 @@ class MessageQueue : public QObject {
     std::uintptr_t StartTimer(HWND hwnd, std::uintptr_t id, UINT elapseMs) {
         if (hwnd == 0 && id == 0) id = ++lastThreadTimerId_;
         Stop(hwnd, id);
-        const int qtId = startTimer(static_cast<int>(std::min<UINT>(elapseMs, 0x7FFFFFFF)));
+        // A coarse timer may come up to 5 % late: one as short as a camera's frame period
+        // would miss every other frame.
+        const int qtId = startTimer(static_cast<int>(std::min<UINT>(elapseMs, 0x7FFFFFFF)),
+                                    Qt::PreciseTimer);
         if (qtId == 0) return 0;
         timers_[{hwnd, id}] = qtId;
         owners_[qtId] = {hwnd, id};

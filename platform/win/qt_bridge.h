@@ -36,6 +36,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 namespace glimra::win {
@@ -55,6 +57,10 @@ HWND CreateWindowForWidget(DWORD exStyle, const char* text, DWORD style, int x, 
 
 // Creates the QApplication if none exists yet.
 void EnsureApplication();
+// Whether the caller runs on the thread the windows live on (the application's).
+bool OnWindowThread();
+// Runs `work` on the windows' thread from its message loop; from any thread.
+void RunOnWindowThread(std::function<void()> work);
 
 // The painter open on the client widget during its WM_PAINT; nullptr otherwise.
 QPainter* CurrentPainter();

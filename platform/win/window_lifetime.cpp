@@ -145,6 +145,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* text, DWORD style, int x, int y,
 }
 
 BOOL DestroyWindow(HWND hwnd) {
+    if (!OnWindowThread()) {
+        if (!IsLiveWindow(hwnd)) return FALSE;
+        RunOnWindowThread([hwnd] { DestroyWindow(hwnd); });
+        return TRUE;
+    }
     const WindowPtr root = FindWindowRecord(hwnd);
     if (!root) return FALSE;
     if (root->destroying) return TRUE; // already going, further up the stack

@@ -14,9 +14,11 @@ struct Registry {
     HWND lastHandle = 0;
 };
 
+// Never destroyed, like the application: a window still open at exit keeps its procedure
+// (and what it holds) rather than run it after Qt's statics are gone.
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
 }
 
 } // namespace

@@ -52,26 +52,35 @@ INSTANTIATE_TEST_SUITE_P(
              {true, true, true, false, true, true}, S::Idle, false},
         Path{"destroyed while capturing here: the capture still ends",
              {E::Connect, E::StartHere, E::Destroy, E::Connect, E::StartHere},
-             {true, true, true, false, false}, S::DestroyedWhileBusy, true},
+             {true, true, true, false, false}, S::DestroyedCapturingHere, true},
         Path{"destroyed while stopping", {E::Connect, E::StartHere, E::Disconnect, E::Destroy,
                                           E::CaptureEnded},
              {true, true, true, true, true}, S::DestroyedWhileBusy, false},
         Path{"destroyed twice", {E::Destroy, E::Destroy}, {true, false}, S::DestroyedWhileBusy,
              false}));
 
-TEST(LifecycleHandlers, TheObjectEndsOnlyAfterTheOutermostHandlerOnceGone) {
-    Lifecycle life;
-    life.EnterHandler();
-    life.EnterHandler();
-    life.Apply(E::Destroy);
-    life.Gone();
-    EXPECT_FALSE(life.EndOfHandler()) << "a handler is still on the stack";
-    EXPECT_TRUE(life.EndOfHandler());
-
-    Lifecycle destroyedOnly; // WM_DESTROY came, WM_NCDESTROY not yet
-    destroyedOnly.EnterHandler();
-    destroyedOnly.Apply(E::Destroy);
-    EXPECT_FALSE(destroyedOnly.EndOfHandler());
+// One answer to whether a capture runs: every state says it, the same way for the status.
+TEST(LifecycleStates, SayWhetherACaptureRuns) {
+    struct Row {
+        std::vector<E> events;
+        bool capturing, destroyed;
+    };
+    const Row rows[] = {
+        {{}, false, false},
+        {{E::Connect}, false, false},
+        {{E::Connect, E::StartHere}, true, false},
+        {{E::Connect, E::StartHere, E::MoveToWorker}, true, false},
+        {{E::Connect, E::StartHere, E::Disconnect}, true, false},
+        {{E::Connect, E::StartHere, E::Destroy}, true, true},
+        {{E::Connect, E::StartHere, E::MoveToWorker, E::Destroy}, false, true},
+        {{E::Connect, E::StartHere, E::Destroy, E::CaptureEnded}, false, true},
+    };
+    for (const Row& row : rows) {
+        Lifecycle life;
+        for (E e : row.events) ASSERT_TRUE(life.Apply(e));
+        EXPECT_EQ(life.Capturing(), row.capturing) << Name(life.State());
+        EXPECT_EQ(life.Destroyed(), row.destroyed) << Name(life.State());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "vfw/drivers/video_feed.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -98,6 +99,11 @@ struct Case {
     Point point;
     Action action;
     bool yield;
+    // The stream and yield callbacks of a capture on its worker run on the worker's thread.
+    bool OnWorkerThread() const {
+        return yield &&
+               (point == Point::Yield || point == Point::VideoStream || point == Point::WaveStream);
+    }
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
@@ -172,12 +178,20 @@ TEST_P(CallbackEndsThings, TheWindowSurvivesAndTheFileIsWhole) {
     p.wPercentDropForError = 100;
     ASSERT_TRUE(Send(WM_CAP_SET_SEQUENCE_SETUP, sizeof p, &p));
     Register(c.point);
+    if (c.OnWorkerThread()) {
+        ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_ERROR, 0, LPARAM(&ErrorLog::Callback)));
+    }
+    ErrorLog::Clear();
 
     Send(WM_CAP_SEQUENCE);
     ASSERT_TRUE(PumpUntil([&] { return gArmed.fired > 0 && Over(); }))
         << "the callback was called " << gArmed.fired << " times";
     PumpUntil([&] { return Over(); });
-    EXPECT_EQ(gArmed.thread, std::this_thread::get_id());
+    if (c.OnWorkerThread()) {
+        EXPECT_NE(gArmed.thread, std::this_thread::get_id());
+    } else {
+        EXPECT_EQ(gArmed.thread, std::this_thread::get_id());
+    }
 
     switch (c.action) {
     case Action::Destroy:
@@ -193,6 +207,15 @@ TEST_P(CallbackEndsThings, TheWindowSurvivesAndTheFileIsWhole) {
         // that come with the end may start the next.
         if (c.point != Point::StatusEnd && c.point != Point::Error) {
             EXPECT_EQ(gArmed.nestedSequence, FALSE) << "a second capture started in the first";
+        }
+        // From the worker the refusal is told on the window's thread, naming the message.
+        if (c.OnWorkerThread()) {
+            const auto& errors = ErrorLog::All();
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const auto& e) {
+                return e.id == IDS_CAP_RECORDING_ERROR &&
+                       e.text.find("WM_CAP_SEQUENCE sent from the capture's worker thread") !=
+                           std::string::npos;
+            })) << "no refusal told";
         }
         break;
     case Action::Stop:
@@ -215,11 +238,6 @@ std::vector<Case> Cases() {
     for (bool yield : {false, true})
         for (Point point : {Point::StatusStart, Point::StatusEnd, Point::Error, Point::Frame,
                             Point::Yield, Point::VideoStream, Point::WaveStream}) {
-            // On the worker the stream and yield callbacks run on its thread, where this
-            // platform takes no messages; the window's own thread is tested here.
-            if (yield && (point == Point::Yield || point == Point::VideoStream ||
-                          point == Point::WaveStream))
-                continue;
             for (Action action :
                  {Action::Destroy, Action::Disconnect, Action::Sequence, Action::Stop})
                 cases.push_back({point, action, yield});

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <gmock/gmock.h>
 #include <set>
+#include <thread>
 
 using namespace glimra::win::testing;
 using ::testing::ElementsAre;
@@ -164,6 +165,32 @@ TEST(WindowDestruction, WindowMayDestroyItselfInsideItsOwnProcedure) {
     EXPECT_FALSE(IsWindow(self));
 }
 
+// What a procedure holds is let go of with its window, but only once the outermost message
+// to the window has returned: an object a procedure owns may end its own window.
+TEST(WindowDestruction, TheProcedureIsReleasedAfterTheOutermostMessage) {
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    bool heldInside = false;
+    const HWND self = CreateWindowExA(0, "", 0, 0, 0, 10, 10, 0,
+                                      [held, watch, &heldInside](HWND h, UINT m, WPARAM w,
+                                                                 LPARAM l) -> LRESULT {
+                                          if (m == kProbe && w == 1) {
+                                              SendMessageA(h, kProbe, 2, 0);
+                                              heldInside = !watch.expired();
+                                              return 1;
+                                          }
+                                          if (m == kProbe && w == 2) DestroyWindow(h);
+                                          return DefWindowProcA(h, m, w, l);
+                                      });
+    ASSERT_NE(self, 0u);
+    held.reset();
+    EXPECT_FALSE(watch.expired()) << "the procedure holds it";
+    EXPECT_EQ(SendMessageA(self, kProbe, 1, 0), 1);
+    EXPECT_FALSE(IsWindow(self));
+    EXPECT_TRUE(heldInside) << "let go of while a message to it still ran";
+    EXPECT_TRUE(watch.expired()) << "kept after the window ended";
+}
+
 TEST(WindowDestruction, ParentDestroyedFromAChildProcedure) {
     MessageLog log;
     const HWND top = TopLevel(log);
@@ -174,6 +201,28 @@ TEST(WindowDestruction, ParentDestroyedFromAChildProcedure) {
     SendMessageA(child, kProbe, 0, 0);
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
+}
+
+// Another thread's DestroyWindow is done on the windows' thread, by its message loop: the
+// WM_DESTROY comes there, never on the caller's thread.
+TEST(WindowDestruction, FromAnotherThreadIsCarriedToTheWindowsThread) {
+    std::thread::id destroyedOn;
+    const HWND hwnd = CreateWindowExA(0, "", 0, 0, 0, 10, 10, 0,
+                                      [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                                          if (m == WM_DESTROY)
+                                              destroyedOn = std::this_thread::get_id();
+                                          return DefWindowProcA(h, m, w, l);
+                                      });
+    ASSERT_NE(hwnd, 0u);
+    BOOL fromThere = FALSE, deadHandle = TRUE;
+    std::thread([&] { fromThere = DestroyWindow(hwnd); }).join();
+    EXPECT_TRUE(fromThere);
+    EXPECT_TRUE(IsWindow(hwnd)) << "destroyed on the other thread";
+    ProcessPendingMessages();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+    std::thread([&] { deadHandle = DestroyWindow(hwnd); }).join();
+    EXPECT_FALSE(deadHandle);
 }
 
 TEST(WindowDestruction, WmCloseThroughDefWindowProcDestroys) {

@@ -57,27 +57,25 @@ void SessionCore::FinishUnstarted() {
 }
 
 Session::~Session() {
-    *alive_ = false;
     core_->Stop();
-    if (runningHere_) {
-        // Destroyed from within the pump: the capture on the stack below ends and finishes
-        // the file, no longer touching what its owner is taking down.
+    if (worker_.joinable()) {
+        Join();
+    } else if (core_->Running()) {
+        // Destroyed from within the pump: the capture on the stack below holds the core, ends
+        // and finishes the file, no longer touching the counters its owner is taking down.
         core_->Detach();
-        return;
+    } else {
+        core_->FinishUnstarted();
     }
-    Join();
-    if (!started_) core_->FinishUnstarted();
 }
 
 void Session::RunHere(const std::function<bool()>& pump) {
     if (started_) return;
     started_ = true;
-    runningHere_ = true;
-    std::shared_ptr<SessionCore> core = core_;
-    std::shared_ptr<bool> alive = alive_;
+    // The capture's own reference: the session may go from within the pump.
+    const std::shared_ptr<SessionCore> core = core_;
     core->MarkRunning();
     core->Run(&pump);
-    if (*alive) runningHere_ = false;
 }
 
 void Session::RunOnThread() {

@@ -90,8 +90,6 @@ class Session final : public CaptureSession {
   private:
     std::shared_ptr<SessionCore> core_;
     bool started_ = false;
-    bool runningHere_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::thread worker_;
 };
 

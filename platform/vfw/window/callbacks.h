@@ -25,7 +25,9 @@ class WindowCallbacks {
     CaptureTaps Taps(HWND hwnd) const;
 
     DWORD LastError() const { return lastError_; }
-    LPARAM userData = 0;
+    // The host's value (WM_CAP_SET_USER_DATA).
+    LPARAM UserData() const { return userData_; }
+    void SetUserData(LPARAM value) { userData_ = value; }
 
   private:
     CAPERRORCALLBACKA error_ = nullptr;
@@ -35,6 +37,7 @@ class WindowCallbacks {
     CAPVIDEOCALLBACK videoStream_ = nullptr;
     CAPWAVECALLBACK waveStream_ = nullptr;
     DWORD lastError_ = 0;
+    LPARAM userData_ = 0;
 };
 
 } // namespace glimra::vfw

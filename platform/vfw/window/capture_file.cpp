@@ -3,6 +3,7 @@
 #include "vfw/engine/capture_engine.h"
 #include "vfw/files/file_names.h"
 #include "vfw/files/save_as.h"
+#include "vfw/window/records.h"
 
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,33 @@ bool CaptureFile::Exists() const {
     std::error_code ec;
     const std::string path = Path();
     return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0;
+}
+
+LRESULT CaptureFile::TakeName(LPARAM name, const Reporter& report) {
+    auto text = ReadName(name, IDS_CAP_CANTOPEN, "the capture file", report);
+    if (!text) return FALSE;
+    SetName(*text);
+    return TRUE;
+}
+
+LRESULT CaptureFile::NameOut(WPARAM size, LPARAM buffer,
+                             const std::optional<std::string>& reported) const {
+    if (!buffer || size == 0) return FALSE;
+    return CopyTextOut(reported ? *reported : name_, reinterpret_cast<char*>(buffer), size)
+               ? TRUE
+               : FALSE;
+}
+
+LRESULT CaptureFile::AllocateFor(LPARAM bytes, bool create, const Reporter& report) {
+    if (bytes < 0) return FALSE;
+    return Allocate(static_cast<std::uint64_t>(bytes), create, report) ? TRUE : FALSE;
+}
+
+LRESULT CaptureFile::CopyTo(LPARAM name, bool nothingToCopy, const Reporter& report) const {
+    auto target = ReadName(name, IDS_CAP_CANTOPEN, "the copy of the capture file", report);
+    if (!target) return FALSE;
+    if (nothingToCopy) return TRUE;
+    return SaveAs(*target, report) ? TRUE : FALSE;
 }
 
 } // namespace glimra::vfw

@@ -35,6 +35,16 @@ class CaptureFile {
     // The file holds something.
     bool Exists() const;
 
+    // The file messages, once the window has let them through.
+    // FILE_SET_CAPTURE_FILE: the sender's name.
+    LRESULT TakeName(LPARAM name, const Reporter& report);
+    // FILE_GET_CAPTURE_FILE: the name, or the one a driver says it writes (`reported`).
+    LRESULT NameOut(WPARAM size, LPARAM buffer, const std::optional<std::string>& reported) const;
+    // FILE_ALLOCATE, creating the file unless `create` is false.
+    LRESULT AllocateFor(LPARAM bytes, bool create, const Reporter& report);
+    // FILE_SAVEAS: the copy under the sender's name; with `nothingToCopy` the name is only read.
+    LRESULT CopyTo(LPARAM name, bool nothingToCopy, const Reporter& report) const;
+
   private:
     std::string name_ = "C:\\CAPTURE.AVI";
     std::uint64_t preallocated_ = 0;

@@ -9,10 +9,22 @@
 
 namespace glimra::vfw {
 
+namespace {
+
+// Posted to itself by a window that refused a message sent from another thread, so that the
+// refusal is told on the window's thread (wParam the message). Above every capture message.
+constexpr UINT kRefusedOffThread = WM_CAP_START + 0x7F00;
+
+bool EndsACapture(UINT msg) {
+    return msg == WM_CAP_STOP || msg == WM_CAP_ABORT || msg == WM_CAP_DRIVER_DISCONNECT;
+}
+
+} // namespace
+
 HWND CaptureWindow::Create(const char* name, DWORD style, int x, int y, int width, int height,
                            HWND parent) {
     win::EnsureApplication();
-    auto* self = new CaptureWindow();
+    const std::shared_ptr<CaptureWindow> self(new CaptureWindow());
     auto* widget = new PreviewWidget();
     self->preview_.SetWidget(widget);
     const HWND hwnd = win::CreateWindowForWidget(
@@ -21,32 +33,43 @@ HWND CaptureWindow::Create(const char* name, DWORD style, int x, int y, int widt
             return self->Proc(h, msg, wParam, lParam);
         },
         widget);
-    if (!hwnd) {
-        self->End();
-        return 0;
-    }
+    if (!hwnd) return 0;
     self->hwnd_ = hwnd;
     TraceCaptureWindow(hwnd);
     return hwnd;
 }
 
-void CaptureWindow::End() {
-    delete this;
-}
-
 LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!hwnd_) hwnd_ = hwnd; // WM_CREATE comes before CreateWindowForWidget returns
-    return Handle([&] {
-        if ((msg >= WM_CAP_START && msg <= WM_CAP_END) || IsExtensionMessage(msg))
-            return Dispatch(msg, wParam, lParam);
-        if (msg == WM_DESTROY) Teardown();
-        if (msg == WM_NCDESTROY) lifecycle_.Gone();
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    });
+    if (!win::OnWindowThread()) return FromOtherThread(msg);
+    if (msg == kRefusedOffThread) {
+        const char* name = CapMessageName(static_cast<UINT>(wParam));
+        ReportError(IDS_CAP_RECORDING_ERROR,
+                    std::string(name ? name : "A message") +
+                        " sent from the capture's worker thread was refused: from there only "
+                        "WM_CAP_STOP, WM_CAP_ABORT, WM_CAP_DRIVER_DISCONNECT and DestroyWindow "
+                        "are taken, and done on the window's thread.");
+        return 0;
+    }
+    if ((msg >= WM_CAP_START && msg <= WM_CAP_END) || IsExtensionMessage(msg))
+        return Dispatch(msg, wParam, lParam);
+    if (msg == WM_TIMER && wParam == Preview::kTimerId) {
+        Tick();
+        return 0;
+    }
+    if (msg == WM_DESTROY) Teardown();
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CaptureWindow::FromOtherThread(UINT msg) {
+    // Only the handle is touched here: the window's thread may be ending the capture.
+    if (EndsACapture(msg)) return PostMessageA(hwnd_, msg, 0, 0);
+    PostMessageA(hwnd_, kRefusedOffThread, msg, 0);
+    return FALSE;
 }
 
 void CaptureWindow::Teardown() {
-    lifecycle_.Apply(WindowEvent::Destroy);
+    lifecycle_.Move(WindowEvent::Destroy);
     if (lifecycle_.CaptureHere()) { // the capture's message ends it, then releases the rest
         capture_.StopSession();
         return;
@@ -55,10 +78,10 @@ void CaptureWindow::Teardown() {
 }
 
 void CaptureWindow::Release() {
-    preview_.StopTimer();
+    preview_.StopTimer(hwnd_);
     capture_.StopSession();
     FinishCapture(); // a capture still running keeps every frame it took
-    capture_.singleFrame.reset();
+    capture_.DropSingleFrame();
     connection_.Disconnect();
     callbacks_.Clear();
 }
@@ -66,7 +89,7 @@ void CaptureWindow::Release() {
 bool CaptureWindow::Capturing() {
     if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) FinishCapture();
     // A window destroyed while a handler runs takes no more commands.
-    return lifecycle_.Destroyed() || capture_.counters.capturing.load() || capture_.HasSession();
+    return lifecycle_.Destroyed() || lifecycle_.Capturing();
 }
 
 LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -85,13 +108,13 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_SET_CALLBACK_VIDEOSTREAM:
     case WM_CAP_SET_CALLBACK_WAVESTREAM:
         // A capture, streaming or single-frame, keeps the callbacks it started with.
-        if (Capturing() || capture_.singleFrame) return FALSE;
+        if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
         return callbacks_.Set(msg, lParam) ? TRUE : FALSE;
     case WM_CAP_GET_USER_DATA:
-        return callbacks_.userData;
+        return callbacks_.UserData();
     case WM_CAP_SET_USER_DATA:
         if (Capturing()) return FALSE;
-        callbacks_.userData = lParam;
+        callbacks_.SetUserData(lParam);
         return TRUE;
     case WM_CAP_DRIVER_CONNECT:
         return Connect(wParam);
@@ -103,13 +126,21 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_DRIVER_GET_CAPS:
         return GetDriverCaps(wParam, lParam);
     case WM_CAP_FILE_SET_CAPTURE_FILE:
-        return SetCaptureFile(lParam);
-    case WM_CAP_FILE_GET_CAPTURE_FILE:
-        return GetCaptureFile(wParam, lParam);
+        if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
+        return file_.TakeName(lParam, Reporter());
+    case WM_CAP_FILE_GET_CAPTURE_FILE: {
+        const auto driver = connection_.Answering();
+        return file_.NameOut(wParam, lParam,
+                             driver ? driver->ReportedCaptureFile() : std::nullopt);
+    }
     case WM_CAP_FILE_ALLOCATE:
-        return AllocateFile(lParam);
+        if (Capturing()) return FALSE;
+        // A driver without frames in memory writes no file to set space aside in.
+        return file_.AllocateFor(lParam, !connection_.Connected() || connection_.Feed(),
+                                 Reporter());
     case WM_CAP_FILE_SAVEAS:
-        return SaveAs(lParam);
+        if (Capturing()) return FALSE;
+        return file_.CopyTo(lParam, connection_.Connected() && !connection_.Feed(), Reporter());
     case WM_CAP_FILE_SET_INFOCHUNK:
         return FALSE; // info chunks are not written into capture files
     case WM_CAP_FILE_SAVEDIB:
@@ -133,11 +164,19 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_SET_VIDEOFORMAT:
         return SetVideoFormat(wParam, lParam);
     case WM_CAP_SET_PREVIEW:
-        return SetPreview(wParam != 0);
+        if (!connection_.Connected()) return FALSE;
+        preview_.SetPreview(wParam != 0);
+        return TRUE;
     case WM_CAP_SET_OVERLAY:
-        return SetOverlay(wParam != 0);
+        if (!connection_.Connected()) return FALSE;
+        // A device without overlay refuses it.
+        if (wParam && !connection_.Driver().OverlayInUse()) return FALSE;
+        preview_.SetOverlay(wParam != 0);
+        return TRUE;
     case WM_CAP_SET_PREVIEWRATE:
-        return SetPreviewRate(wParam);
+        if (!connection_.Connected()) return FALSE;
+        preview_.SetRate(hwnd_, wParam);
+        return TRUE;
     case WM_CAP_SET_SCALE:
         preview_.SetScale(wParam != 0);
         if (frames_.Buffer()) ShowFrame(*frames_.Buffer()); // at the size the new setting paints
@@ -160,9 +199,10 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAP_SEQUENCE_NOFILE:
         return Sequence(false);
     case WM_CAP_SET_SEQUENCE_SETUP:
-        return SetSequenceSetup(wParam, lParam);
+        if (!lParam || wParam == 0 || Capturing()) return FALSE;
+        return capture_.SetupIn(wParam, lParam);
     case WM_CAP_GET_SEQUENCE_SETUP:
-        return GetSequenceSetup(wParam, lParam);
+        return capture_.SetupOut(wParam, lParam);
     case WM_CAP_SET_MCI_DEVICE:
     case WM_CAP_GET_MCI_DEVICE:
         return FALSE; // no MCI devices (VCRs, laserdiscs) on this system

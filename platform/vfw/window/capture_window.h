@@ -32,20 +32,17 @@ class CaptureWindow {
     void ReportError(int id, const std::string& text) { callbacks_.Error(hwnd_, id, text); }
     void ReportStatus(int id, const std::string& text) { callbacks_.Status(hwnd_, id, text); }
 
+    // Held by the window's procedure alone: the window layer deletes it with the window's
+    // record, after the outermost message to it has returned.
+    ~CaptureWindow() = default;
+
   private:
     CaptureWindow() = default;
-    ~CaptureWindow() = default; // only End() deletes
-    // Runs `handler` as one handler on the stack; the object ends after the outermost one
-    // once the window was destroyed.
-    template <class F> auto Handle(F&& handler) {
-        lifecycle_.EnterHandler();
-        auto result = handler();
-        if (lifecycle_.EndOfHandler()) End();
-        return result;
-    }
-    void End();
     LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    // A message sent from another thread (a capture's worker): carried to the window's thread
+    // when it ends the capture, else refused.
+    LRESULT FromOtherThread(UINT msg);
     // WM_DESTROY: ends the driver and a capture on the worker now; a capture here ends first.
     void Teardown();
     // Lets go of the driver, the capture and the callbacks.
@@ -66,9 +63,6 @@ class CaptureWindow {
     LRESULT GetDriverCaps(WPARAM size, LPARAM buffer);
     LRESULT GetVideoFormat(WPARAM size, LPARAM buffer);
     LRESULT SetVideoFormat(WPARAM size, LPARAM buffer);
-    LRESULT SetPreview(bool on);
-    LRESULT SetOverlay(bool on);
-    LRESULT SetPreviewRate(WPARAM ms);
     // Reopens the source at another format or as another source; on failure the previous one
     // is opened again and the error reported.
     bool ChangeSource(const std::string& sourceId, VideoFormat want, bool forCapture = false);
@@ -79,18 +73,12 @@ class CaptureWindow {
     void ShowFrame(const SourceFrame& frame);
 
     // window_records.cpp
-    LRESULT GetSequenceSetup(WPARAM size, LPARAM buffer);
-    LRESULT SetSequenceSetup(WPARAM size, LPARAM buffer);
     LRESULT GetStatus(WPARAM size, LPARAM buffer);
     LRESULT GetAudioFormat(WPARAM size, LPARAM buffer);
     LRESULT SetAudioFormat(WPARAM size, LPARAM buffer);
     CAPSTATUS CurrentStatus() const;
 
     // window_files.cpp
-    LRESULT SetCaptureFile(LPARAM name);
-    LRESULT GetCaptureFile(WPARAM size, LPARAM buffer);
-    LRESULT AllocateFile(LPARAM bytes);
-    LRESULT SaveAs(LPARAM name);
     LRESULT SaveDib(LPARAM name);
 
     // window_frames.cpp

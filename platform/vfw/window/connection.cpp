@@ -1,6 +1,7 @@
 #include "vfw/window/connection.h"
 
 #include "vfw/drivers/driver_registry.h"
+#include "vfw/drivers/video_feed.h"
 
 namespace glimra::vfw {
 
@@ -24,6 +25,30 @@ bool DriverConnection::Connect(WPARAM index, AVRational captureRate, CaptureErro
 void DriverConnection::Disconnect() {
     driver_.reset();
     entry_.reset();
+}
+
+bool DriverConnection::ChangeSource(const std::string& sourceId, VideoFormat want,
+                                    AVRational captureRate, bool forCapture,
+                                    CaptureError& error) {
+    if (!driver_->ChangeSource(sourceId, want, captureRate, forCapture, error)) return false;
+    wantFormat_ = Format();
+    return true;
+}
+
+bool DriverConnection::ApplySourceChoice(const SourceChoice& choice, AVRational captureRate,
+                                         std::optional<std::string>& changedTo,
+                                         CaptureError& error) {
+    if (!driver_->ApplySourceChoice(choice, captureRate, changedTo, error)) return false;
+    if (changedTo) {
+        wantFormat_ = Format();
+        chosenSource_ = *changedTo;
+    }
+    return true;
+}
+
+std::string DriverConnection::SourceId() const {
+    if (driver_) return driver_->SourceId();
+    return chosenSource_.empty() ? DefaultVideoSource() : chosenSource_;
 }
 
 std::shared_ptr<DriverEntry> DriverConnection::Answering() const {

@@ -32,10 +32,24 @@ class DriverConnection {
     // The feed's failure was told another way (by a capture).
     void FailureTold() { failureReported_ = true; }
 
-    VideoFormat wantFormat_;   // the format the Format dialog chose, for the next connection
-    std::string chosenSource_; // the Source dialog's choice; empty for the default
+    // Reopens the connected driver's source at `want` (as source `sourceId`, empty for the
+    // same one); the format it then has is the one the next connection asks for.
+    bool ChangeSource(const std::string& sourceId, VideoFormat want, AVRational captureRate,
+                      bool forCapture, CaptureError& error);
+    // The Source dialog's choice, applied to the connected driver; `changedTo` names a source
+    // it moved to, which the next connection then opens too.
+    bool ApplySourceChoice(const SourceChoice& choice, AVRational captureRate,
+                           std::optional<std::string>& changedTo, CaptureError& error);
+    // What the next connection asks for: a format (the Format dialog's) and a source.
+    void WantFormat(const VideoFormat& format) { wantFormat_ = format; }
+    void ChooseSource(std::string id) { chosenSource_ = std::move(id); }
+    // The source the window captures from: the connected one, else the one chosen, else the
+    // default.
+    std::string SourceId() const;
 
   private:
+    VideoFormat wantFormat_;
+    std::string chosenSource_; // empty for the default
     std::shared_ptr<DriverEntry> entry_;
     std::unique_ptr<CaptureDriver> driver_;
     bool failureReported_ = false;

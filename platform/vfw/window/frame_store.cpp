@@ -6,7 +6,7 @@ namespace glimra::vfw {
 
 std::optional<SourceFrame> FrameStore::Await(VideoFeed& feed, std::int64_t after,
                                              const FrameWanted& wanted, const Reporter& report) {
-    if (auto frame = feed.WaitNewer(after, kWait)) return frame;
+    if (auto frame = Newer(feed, after)) return frame;
     const std::string failure = feed.Failure();
     const std::string seconds = std::to_string(kWait.count() / 1000);
     if (wanted.purpose)
@@ -31,6 +31,45 @@ std::optional<SourceFrame> FrameStore::Current(VideoFeed& feed, const FrameWante
         return frame;
     }
     return std::nullopt;
+}
+
+std::optional<SourceFrame> FrameStore::Newer(VideoFeed& feed, std::int64_t after) {
+    return feed.WaitNewer(after, kWait);
+}
+
+bool FrameStore::BuildPalette(const std::function<VideoFeed*()>& feed, std::size_t frames,
+                              int colours, const Reporter& report) {
+    std::vector<BgrImage> samples;
+    std::int64_t after = -1;
+    for (std::size_t i = 0; i < frames; ++i) {
+        VideoFeed* from = feed();
+        auto frame = from ? Newer(*from, after) : std::nullopt;
+        if (!frame) {
+            if (samples.empty()) {
+                report(IDS_CAP_NO_FRAME_CAP_ERROR,
+                       "No frame arrived from the video source to build a palette from.");
+                return false;
+            }
+            break;
+        }
+        after = frame->number;
+        samples.push_back(converter_.ToBgr(*frame->frame));
+    }
+    palette_ = MedianCutPalette(samples, colours);
+    return true;
+}
+
+bool FrameStore::Sample(VideoFeed& feed) {
+    auto frame = Newer(feed, -1);
+    if (!frame) return false;
+    manualSamples_.push_back(converter_.ToBgr(*frame->frame));
+    return true;
+}
+
+bool FrameStore::BuildSampledPalette() {
+    palette_ = MedianCutPalette(manualSamples_, manualColours_);
+    manualSamples_.clear();
+    return !palette_.empty();
 }
 
 void FrameStore::WithDib(const SourceFrame& frame,

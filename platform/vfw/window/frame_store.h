@@ -44,12 +44,27 @@ class FrameStore {
     void WithDib(const SourceFrame& frame,
                  const std::function<void(std::vector<std::uint8_t>& rows)>& use);
 
-    std::vector<PaletteEntry> palette;
-    std::vector<BgrImage> manualSamples; // frames sampled for PAL_MANUALCREATE
-    int manualColours = 0;
+    // PAL_AUTOCREATE: a palette of `colours` from `frames` new frames of the feed `feed` gives,
+    // asked before each frame (a callback may have ended the driver meanwhile); false with
+    // the error reported when no frame came at all.
+    bool BuildPalette(const std::function<VideoFeed*()>& feed, std::size_t frames, int colours,
+                      const Reporter& report);
+    // PAL_MANUALCREATE: frames sampled one at a time, then the palette built from them.
+    bool Sampling() const { return !manualSamples_.empty(); }
+    std::size_t Samples() const { return manualSamples_.size(); }
+    void SampleColours(int colours) { manualColours_ = colours; }
+    bool Sample(VideoFeed& feed);
+    bool BuildSampledPalette();
+    bool HasPalette() const { return !palette_.empty(); }
 
   private:
+    // A frame newer than `after`, or nullopt when none comes in time; nothing reported.
+    static std::optional<SourceFrame> Newer(VideoFeed& feed, std::int64_t after);
+
     std::optional<SourceFrame> buffer_;
+    std::vector<PaletteEntry> palette_;
+    std::vector<BgrImage> manualSamples_;
+    int manualColours_ = 0;
     FrameConverter converter_;
     std::vector<std::uint8_t> dib_;
 };

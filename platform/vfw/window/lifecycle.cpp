@@ -1,5 +1,8 @@
 #include "vfw/window/lifecycle.h"
 
+#include <cassert>
+#include <cstdio>
+
 namespace glimra::vfw {
 
 namespace {
@@ -7,14 +10,14 @@ namespace {
 using S = WindowState;
 using E = WindowEvent;
 
-struct Move {
+struct Step {
     S from;
     E event;
     S to;
 };
 
 // Every move there is. A state not listed with an event refuses it.
-constexpr Move kMoves[] = {
+constexpr Step kMoves[] = {
     {S::Idle, E::Connect, S::Connected},
     {S::Idle, E::Destroy, S::DestroyedWhileBusy},
     {S::Connected, E::Connect, S::Connected},
@@ -24,18 +27,31 @@ constexpr Move kMoves[] = {
     {S::CapturingHere, E::MoveToWorker, S::CapturingOnWorker},
     {S::CapturingHere, E::CaptureEnded, S::Connected},
     {S::CapturingHere, E::Disconnect, S::Stopping},
-    {S::CapturingHere, E::Destroy, S::DestroyedWhileBusy},
+    {S::CapturingHere, E::Destroy, S::DestroyedCapturingHere},
     {S::CapturingOnWorker, E::CaptureEnded, S::Connected},
     {S::CapturingOnWorker, E::Destroy, S::DestroyedWhileBusy},
     {S::Stopping, E::CaptureEnded, S::Idle}, // the disconnect asked for meanwhile
-    {S::Stopping, E::Destroy, S::DestroyedWhileBusy},
+    {S::Stopping, E::Destroy, S::DestroyedCapturingHere},
+    {S::DestroyedCapturingHere, E::CaptureEnded, S::DestroyedWhileBusy},
     {S::DestroyedWhileBusy, E::CaptureEnded, S::DestroyedWhileBusy},
 };
 
-const Move* Find(S from, E event) {
-    for (const Move& m : kMoves)
+const Step* Find(S from, E event) {
+    for (const Step& m : kMoves)
         if (m.from == from && m.event == event) return &m;
     return nullptr;
+}
+
+const char* Name(WindowEvent event) {
+    switch (event) {
+    case E::Connect: return "connect";
+    case E::Disconnect: return "disconnect";
+    case E::StartHere: return "start here";
+    case E::MoveToWorker: return "move to the worker";
+    case E::CaptureEnded: return "capture ended";
+    case E::Destroy: return "destroy";
+    }
+    return "?";
 }
 
 } // namespace
@@ -47,6 +63,7 @@ const char* Name(WindowState state) {
     case S::CapturingHere: return "capturing inside the message";
     case S::CapturingOnWorker: return "capturing on the worker";
     case S::Stopping: return "stopping";
+    case S::DestroyedCapturingHere: return "destroyed while capturing inside the message";
     case S::DestroyedWhileBusy: return "destroyed while busy";
     }
     return "?";
@@ -62,12 +79,17 @@ bool Lifecycle::Connected() const {
 }
 
 bool Lifecycle::Apply(WindowEvent event) {
-    const Move* move = Find(state_, event);
+    const Step* move = Find(state_, event);
     if (!move) return false;
-    if (event == E::Destroy) captureHere_ = CaptureHere();
-    if (event == E::CaptureEnded) captureHere_ = false;
     state_ = move->to;
     return true;
+}
+
+void Lifecycle::Move(WindowEvent event) {
+    if (Apply(event)) return;
+    std::fprintf(stderr, "glimra: the capture window has no move from \"%s\" on \"%s\"\n",
+                 Name(state_), Name(event));
+    assert(!"a move the lifecycle table lacks");
 }
 
 } // namespace glimra::vfw

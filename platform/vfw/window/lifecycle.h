@@ -11,8 +11,9 @@ enum class WindowState {
     CapturingOnWorker, // a capture running on its worker; the message has returned
     Stopping,          // a disconnect came while the capture was here: the capture's message
                        // ends it, then disconnects
-    DestroyedWhileBusy // the window was destroyed while a handler ran: it ends when the
-                       // outermost returns (a capture here is ended by its message first)
+    DestroyedCapturingHere, // the window was destroyed while a capture was here: the
+                            // capture's message ends it, then lets go of the rest
+    DestroyedWhileBusy // the window was destroyed; its object ends with the outermost message
 };
 
 enum class WindowEvent {
@@ -32,33 +33,30 @@ class Lifecycle {
     // Moves by the table; false (and no change) for a move the table does not have.
     bool Apply(WindowEvent event);
     bool Allows(WindowEvent event) const;
+    // A move the window's code makes: one the table lacks is a fault of that code (asserted in
+    // debug builds, reported on stderr in release ones) and changes nothing.
+    void Move(WindowEvent event);
 
     // WM_DESTROY came: the window takes no more commands.
-    bool Destroyed() const { return state_ == WindowState::DestroyedWhileBusy || gone_; }
+    bool Destroyed() const {
+        return state_ == WindowState::DestroyedWhileBusy ||
+               state_ == WindowState::DestroyedCapturingHere;
+    }
     bool CaptureHere() const {
         return state_ == WindowState::CapturingHere || state_ == WindowState::Stopping ||
-               (state_ == WindowState::DestroyedWhileBusy && captureHere_);
+               state_ == WindowState::DestroyedCapturingHere;
     }
     bool CaptureOnWorker() const { return state_ == WindowState::CapturingOnWorker; }
+    // A capture runs, here or on the worker, or was ended and is not yet finished.
+    bool Capturing() const { return CaptureHere() || CaptureOnWorker(); }
     bool Connected() const;
     // The capture here was asked to end by a disconnect or destroy.
     bool CaptureMustEnd() const {
-        return state_ == WindowState::Stopping || state_ == WindowState::DestroyedWhileBusy;
+        return state_ == WindowState::Stopping || state_ == WindowState::DestroyedCapturingHere;
     }
-
-    // Handlers on the stack: the window object ends when the outermost one returns after the
-    // window was destroyed (EndOfHandler then says so, once).
-    void EnterHandler() { ++depth_; }
-    bool EndOfHandler() { return --depth_ == 0 && gone_; }
-    bool InHandler() const { return depth_ > 0; }
-    // The window's WM_NCDESTROY came: from here on only the end of the object is left.
-    void Gone() { gone_ = true; }
 
   private:
     WindowState state_ = WindowState::Idle;
-    bool captureHere_ = false; // DestroyedWhileBusy with a capture here still to end
-    bool gone_ = false;
-    int depth_ = 0;
 };
 
 } // namespace glimra::vfw

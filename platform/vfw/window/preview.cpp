@@ -2,32 +2,44 @@
 
 #include "vfw/window/preview_widget.h"
 
-#include <QTimer>
+#include "win/winapi.h"
+
+#include <algorithm>
 
 namespace glimra::vfw {
 
 Preview::Preview() = default;
 
-Preview::~Preview() {
-    if (!timer_) return;
-    timer_->disconnect();
-    if (ticking_) // deleting a timer while its signal is being delivered is not allowed
-        timer_.release()->deleteLater();
+Preview::~Preview() = default;
+
+void Preview::StartTimer(HWND hwnd) {
+    SetTimer(hwnd, kTimerId, rateMs_);
 }
 
-void Preview::StartTimer(std::function<void()> tick) {
-    if (!timer_) {
-        timer_ = std::make_unique<QTimer>();
-        // A coarse timer may come up to 5 % late, so at a preview rate as short as the frame
-        // period it would miss every other frame.
-        timer_->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer_.get(), &QTimer::timeout, std::move(tick));
+void Preview::SetPreview(bool on) {
+    preview_ = on;
+    if (on) {
+        overlay_ = false;
+        Forget();
     }
-    timer_->start(static_cast<int>(rateMs));
 }
 
-void Preview::StopTimer() {
-    if (timer_) timer_->stop();
+void Preview::SetOverlay(bool on) {
+    overlay_ = on;
+    if (on) preview_ = false;
+}
+
+void Preview::SetRate(HWND hwnd, WPARAM ms) {
+    rateMs_ = static_cast<UINT>(std::clamp<WPARAM>(ms, 1, 60000));
+    StartTimer(hwnd);
+}
+
+std::chrono::milliseconds Preview::PumpBeat() const {
+    return std::chrono::milliseconds(preview_ ? std::min<UINT>(rateMs_, 100) : 100);
+}
+
+void Preview::StopTimer(HWND hwnd) {
+    KillTimer(hwnd, kTimerId);
 }
 
 void Preview::Show(const SourceFrame& frame) {
@@ -35,7 +47,7 @@ void Preview::Show(const SourceFrame& frame) {
     if (!widget_) return;
     // Scaled to the window in the conversion itself: a large frame is never converted whole
     // only to be shrunk when painted.
-    const QSize target = scale ? widget_->size() : QSize();
+    const QSize target = scale_ ? widget_->size() : QSize();
     widget_->SetImage(converter_.ToImage(*frame.frame, target));
 }
 
@@ -58,12 +70,12 @@ void Preview::ShowProgress(const std::string& text, bool now) {
 }
 
 void Preview::SetScale(bool on) {
-    scale = on;
+    scale_ = on;
     if (widget_) widget_->SetScale(on);
 }
 
 void Preview::SetScroll(POINT to) {
-    scroll = to;
+    scroll_ = to;
     if (widget_) widget_->SetScroll(QPoint(to.x, to.y));
 }
 

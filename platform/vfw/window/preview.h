@@ -10,11 +10,7 @@
 #include <QPointer>
 
 #include <chrono>
-#include <functional>
-#include <memory>
-
-class QTimer;
-
+#include <cstdint>
 
 namespace glimra::vfw {
 
@@ -25,12 +21,12 @@ class Preview {
     void SetWidget(PreviewWidget* widget) { widget_ = widget; }
     PreviewWidget* Widget() const { return widget_; }
 
-    // (Re)starts the timer at the preview rate, calling `tick` each time.
-    void StartTimer(std::function<void()> tick);
-    void StopTimer();
-    // The timer is being delivered (it must then not be deleted at once).
-    void Ticking(bool ticking) { ticking_ = ticking; }
-    bool Ticking() const { return ticking_; }
+    // The window's timer for the preview: WM_TIMER with this id comes at the preview rate.
+    static constexpr std::uintptr_t kTimerId = 1;
+    // (Re)starts the timer of `hwnd` at the preview rate. The window layer owns it: it ends
+    // with the window.
+    void StartTimer(HWND hwnd);
+    void StopTimer(HWND hwnd);
 
     // Paints `frame` (scaled to the window where scaling is on).
     void Show(const SourceFrame& frame);
@@ -44,17 +40,28 @@ class Preview {
 
     void SetScale(bool scale);
     void SetScroll(POINT scroll);
+    // Preview and overlay exclude each other: turning one on turns the other off.
+    void SetPreview(bool on);
+    void SetOverlay(bool on);
+    void Off() { preview_ = overlay_ = false; }
+    // The rate, kept between 1 ms and a minute; the timer of `hwnd` restarted at it.
+    void SetRate(HWND hwnd, WPARAM ms);
 
-    bool preview = false;
-    bool overlay = false;
-    bool scale = false;
-    POINT scroll{0, 0};
-    UINT rateMs = 67;
+    bool Previewing() const { return preview_; }
+    bool Overlaying() const { return overlay_; }
+    bool Scaled() const { return scale_; }
+    POINT Scroll() const { return scroll_; }
+    // How often a capture inside its message pumps the window: at most as often as the preview
+    // rate while it previews, else ten times a second.
+    std::chrono::milliseconds PumpBeat() const;
 
   private:
+    bool preview_ = false;
+    bool overlay_ = false;
+    bool scale_ = false;
+    POINT scroll_{0, 0};
+    UINT rateMs_ = 67;
     QPointer<PreviewWidget> widget_;
-    std::unique_ptr<QTimer> timer_;
-    bool ticking_ = false; // inside the timer's signal
     FrameConverter converter_;
     std::int64_t shownNumber_ = -1;
     std::chrono::steady_clock::time_point progressShown_;

@@ -22,18 +22,78 @@ VideoCodecChoice InitialCodec() {
 } // namespace
 
 SequenceCapture::SequenceCapture()
-    : setup(DefaultCaptureParms()), audio(DefaultAudioFormat()), codec(InitialCodec()),
-      audioSource(settings::AudioSource()) {}
+    : setup_(DefaultCaptureParms()), audio_(DefaultAudioFormat()), codec_(InitialCodec()),
+      audioSource_(settings::AudioSource()) {}
 SequenceCapture::~SequenceCapture() = default;
 
 AVRational SequenceCapture::Rate() const {
-    return FrameRateInEffect(setup.dwRequestMicroSecPerFrame);
+    return FrameRateInEffect(setup_.dwRequestMicroSecPerFrame);
 }
 
 void SequenceCapture::Begin(std::unique_ptr<CaptureSession> session, bool here) {
     session_ = std::move(session);
-    inputFilter_ = std::make_unique<CaptureInputFilter>(setup, here);
-    capturedOnce = true;
+    inputFilter_ = std::make_unique<CaptureInputFilter>(setup_, here);
+    capturedOnce_ = true;
+    failed_ = false;
+}
+
+CaptureRequest SequenceCapture::Request(const std::string& path, const VideoFormat& format) const {
+    CaptureRequest request;
+    request.setup = setup_;
+    request.path = path;
+    request.audioFormat = audio_;
+    request.audioSource = audioSource_;
+    request.codec = codec_;
+    // A camera's Motion JPEG is kept as it comes unless another codec was chosen.
+    if (!codecChosen_ && format.pixelFormat == kMotionJpeg)
+        request.codec = VideoCodecChoice{"mjpeg", codec_.quality};
+    return request;
+}
+
+LRESULT SequenceCapture::SetupOut(WPARAM size, LPARAM buffer) const {
+    if (!buffer || size == 0) return FALSE;
+    CopyOut(&setup_, sizeof setup_, reinterpret_cast<void*>(buffer), size);
+    return TRUE;
+}
+
+LRESULT SequenceCapture::SetupIn(WPARAM size, LPARAM buffer) {
+    CAPTUREPARMS next = setup_;
+    CopyIn(&next, sizeof next, reinterpret_cast<const void*>(buffer), size);
+    if (!SetupAccepted(next)) return FALSE;
+    setup_ = next;
+    return TRUE;
+}
+
+void SequenceCapture::ChooseCodec(VideoCodecChoice codec) {
+    codec_ = std::move(codec);
+    codecChosen_ = true;
+}
+
+void SequenceCapture::CaptureNothing(DWORD elapsedMs) {
+    counters_.Reset(elapsedMs);
+    capturedOnce_ = true;
+}
+
+bool SequenceCapture::OpenSingleFrame(const std::string& path, const VideoFormat& format,
+                                      CaptureError& error) {
+    singleFrame_ = OpenSingleFrameFile(path, format, codec_, error);
+    if (!singleFrame_) return false;
+    lastSingleFrame_ = -1;
+    counters_.Reset();
+    capturedOnce_ = true;
+    return true;
+}
+
+bool SequenceCapture::AppendSingleFrame(const SourceFrame& frame, CaptureError& error) {
+    if (!singleFrame_->Append(frame, error)) return false;
+    lastSingleFrame_ = frame.number;
+    counters_.frames = singleFrame_->Frames();
+    return true;
+}
+
+bool SequenceCapture::CloseSingleFrame(CaptureError& error) {
+    const auto file = std::move(singleFrame_);
+    return file->Close(error);
 }
 
 std::vector<CaptureError> SequenceCapture::End() {
@@ -44,20 +104,20 @@ std::vector<CaptureError> SequenceCapture::End() {
     inputFilter_.reset();
     auto errors = session->TakeErrors();
     session.reset();
-    counters.capturing = false;
+    counters_.capturing = false;
     return errors;
 }
 
 std::string SequenceCapture::ProgressText() const {
-    const UINT key = setup.vKeyAbort & 0xFF;
+    const UINT key = setup_.vKeyAbort & 0xFF;
     // Without an abort key only the program ends the capture: nothing to tell the user.
     const char* howToStop = key == VK_ESCAPE ? "\nPress Escape to stop"
                             : key            ? "\nPress the abort key to stop"
                                              : "";
     return QString("Capturing: %1 frames, %2 dropped, %3 s%4")
-        .arg(counters.frames.load())
-        .arg(counters.dropped.load())
-        .arg(counters.elapsedMs.load() / 1000.0, 0, 'f', 1)
+        .arg(counters_.frames.load())
+        .arg(counters_.dropped.load())
+        .arg(counters_.elapsedMs.load() / 1000.0, 0, 'f', 1)
         .arg(howToStop)
         .toStdString();
 }

@@ -33,41 +33,33 @@ bool SameRate(AVRational have, AVRational want) {
 
 LRESULT CaptureWindow::Sequence(bool toFile) {
     if (!connection_.Connected()) return FALSE;
-    if (Capturing() || capture_.singleFrame) {
+    if (Capturing() || capture_.SingleFrameOpen()) {
         // The capture that runs goes on; the sender learns why nothing started.
         ReportError(IDS_CAP_RECORDING_ERROR,
                     "A capture is already running in this window; it was not started again.");
         return FALSE;
     }
     if (!connection_.Feed()) { // a driver without frames in memory: a capture of no frames
-        capture_.counters.Reset(connection_.Driver().CaptureElapsedMs().value_or(0));
-        capture_.capturedOnce = true;
+        capture_.CaptureNothing(connection_.Driver().CaptureElapsedMs().value_or(0));
         return TRUE;
     }
     if (const auto rate = connection_.Driver().RateForCapture(capture_.Rate());
         rate && !SameRate(connection_.Format().frameRate, *rate))
         ChangeSource(std::string(), connection_.Format(), true);
     if (!connection_.Connected() || !connection_.Feed() || lifecycle_.Destroyed()) return FALSE;
-    const CAPTUREPARMS setup = capture_.setup;
+    const CAPTUREPARMS setup = capture_.Setup();
     if (setup.fMakeUserHitOKToCapture &&
         (!ConfirmCapture() || lifecycle_.Destroyed() || !connection_.Connected()))
         return FALSE;
 
-    CaptureRequest request;
-    request.setup = setup;
-    request.path = toFile ? file_.Path() : std::string();
-    request.audioFormat = capture_.audio;
-    request.audioSource = capture_.audioSource;
-    request.codec = capture_.codec;
-    // A camera's Motion JPEG is kept as it comes unless another codec was chosen.
-    if (!capture_.codecChosen && connection_.Format().pixelFormat == kMotionJpeg)
-        request.codec = VideoCodecChoice{"mjpeg", capture_.codec.quality};
+    CaptureRequest request =
+        capture_.Request(toFile ? file_.Path() : std::string(), connection_.Format());
+    request.setup = setup; // as confirmed, whatever the dialog's messages changed meanwhile
     request.preallocatedBytes = toFile ? file_.PreallocatedFor(request.path) : 0;
     request.taps = callbacks_.Taps(hwnd_);
 
     CaptureError error{};
-    capture_.failed = false;
-    auto session = connection_.Driver().StartCapture(request, capture_.counters, error);
+    auto session = connection_.Driver().StartCapture(request, capture_.Counters(), error);
     if (!session) {
         ReportError(error.id, error.text);
         return FALSE;
@@ -75,7 +67,7 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
     // From here the capture belongs to this message until it runs on its worker: a callback
     // that destroys the window or disconnects only asks it to end.
     capture_.Begin(std::move(session), !setup.fYield);
-    lifecycle_.Apply(WindowEvent::StartHere);
+    lifecycle_.Move(WindowEvent::StartHere);
     ReportStatus(IDS_CAP_STAT_CAP_INIT, "Capture start");
     if (lifecycle_.CaptureMustEnd()) {
         const bool driverGone = lifecycle_.State() == WindowState::Stopping;
@@ -85,27 +77,25 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
                         "The capture ended as it started: its driver was disconnected.");
             return FALSE;
         }
-        return capture_.failed ? FALSE : TRUE;
+        return capture_.Failed() ? FALSE : TRUE;
     }
     if (setup.fYield) {
         capture_.Session().RunOnThread();
-        lifecycle_.Apply(WindowEvent::MoveToWorker);
+        lifecycle_.Move(WindowEvent::MoveToWorker);
         UpdateProgress(true);
         return TRUE;
     }
     UpdateProgress(true);
     // The window is pumped between frames (the preview and the progress painted, the abort keys
-    // taken): at most as often as its preview rate while it previews, else ten times a second.
-    // The turns keep to a fixed beat rather than counting from the last one, so that frames
-    // coming about as often as the preview rate are all shown, not every other one.
-    const auto pumpEvery = std::chrono::milliseconds(
-        preview_.preview ? std::min<UINT>(preview_.rateMs, 100) : 100);
+    // taken). The turns keep to a fixed beat rather than counting from the last one, so that
+    // frames coming about as often as the preview rate are all shown, not every other one.
+    const auto pumpEvery = preview_.PumpBeat();
     auto nextPump = std::chrono::steady_clock::time_point();
     capture_.Session().RunHere([this, pumpEvery, &nextPump] {
         if (const auto now = std::chrono::steady_clock::now(); now >= nextPump) {
             nextPump = now - nextPump >= pumpEvery ? now + pumpEvery : nextPump + pumpEvery;
             // The preview's turn comes with the beat, not only when its timer is due as well.
-            if (preview_.preview) Tick();
+            if (preview_.Previewing()) Tick();
             ProcessPendingMessages();
         }
         // The program asked to end (its main window closed, SIGTERM): the capture ends as Stop
@@ -113,20 +103,20 @@ LRESULT CaptureWindow::Sequence(bool toFile) {
         return !(lifecycle_.CaptureMustEnd() || capture_.AbortRequested() || QuitRequested());
     });
     FinishCaptureHere();
-    return capture_.failed ? FALSE : TRUE;
+    return capture_.Failed() ? FALSE : TRUE;
 }
 
 void CaptureWindow::FinishCaptureHere() {
     const WindowState asked = lifecycle_.State();
     FinishCapture();
-    if (asked == WindowState::DestroyedWhileBusy)
+    if (asked == WindowState::DestroyedCapturingHere)
         Release();
     else if (asked == WindowState::Stopping && connection_.Connected())
         DropDriver();
 }
 
 LRESULT CaptureWindow::StopCapture(bool abort) {
-    if (!capture_.HasSession()) return FALSE;
+    if (!lifecycle_.Capturing()) return FALSE;
     if (abort)
         capture_.Session().Abort();
     else
@@ -135,19 +125,14 @@ LRESULT CaptureWindow::StopCapture(bool abort) {
 }
 
 LRESULT CaptureWindow::SingleFrameOpen() {
-    if (!connection_.Connected() || Capturing() || capture_.singleFrame) return FALSE;
+    if (!connection_.Connected() || Capturing() || capture_.SingleFrameOpen()) return FALSE;
     VideoFeed* feed = connection_.Feed();
     if (!feed) return TRUE;
     CaptureError error{};
-    capture_.singleFrame =
-        OpenSingleFrameFile(file_.Path(), feed->Format(), capture_.codec, error);
-    if (!capture_.singleFrame) {
+    if (!capture_.OpenSingleFrame(file_.Path(), feed->Format(), error)) {
         ReportError(error.id, error.text);
         return FALSE;
     }
-    capture_.lastSingleFrame = -1;
-    capture_.counters.Reset();
-    capture_.capturedOnce = true;
     return TRUE;
 }
 
@@ -155,16 +140,14 @@ LRESULT CaptureWindow::SingleFrame() {
     if (!connection_.Connected()) return FALSE;
     VideoFeed* feed = connection_.Feed();
     if (!feed) return TRUE;
-    if (!capture_.singleFrame) return FALSE;
-    auto frame = FrameStore::Await(*feed, capture_.lastSingleFrame, {}, Reporter());
+    if (!capture_.SingleFrameOpen()) return FALSE;
+    auto frame = FrameStore::Await(*feed, capture_.LastSingleFrame(), {}, Reporter());
     if (!frame) return FALSE;
     CaptureError error{};
-    if (!capture_.singleFrame->Append(*frame, error)) {
+    if (!capture_.AppendSingleFrame(*frame, error)) {
         ReportError(error.id, error.text);
         return FALSE;
     }
-    capture_.lastSingleFrame = frame->number;
-    capture_.counters.frames = capture_.singleFrame->Frames();
     ShowFrame(*frame);
     return TRUE;
 }
@@ -172,10 +155,9 @@ LRESULT CaptureWindow::SingleFrame() {
 LRESULT CaptureWindow::SingleFrameClose() {
     if (!connection_.Connected()) return FALSE;
     if (!connection_.Feed()) return TRUE;
-    if (!capture_.singleFrame) return FALSE;
-    auto file = std::move(capture_.singleFrame);
+    if (!capture_.SingleFrameOpen()) return FALSE;
     CaptureError error{};
-    if (!file->Close(error)) {
+    if (!capture_.CloseSingleFrame(error)) {
         ReportError(error.id, error.text);
         return FALSE;
     }
@@ -189,7 +171,7 @@ void CaptureWindow::DeliverCaptureErrors() {
 
 void CaptureWindow::ReportCaptureError(const CaptureError& error) {
     if (error.id == IDS_CAP_FILE_WRITE_ERROR || error.id == IDS_CAP_NODISKSPACE)
-        capture_.failed = true;
+        capture_.FileFailed();
     else if (error.id == IDS_CAP_DRIVER_ERROR && connection_.Connected())
         connection_.FailureTold();
     ReportError(error.id, error.text);
@@ -200,8 +182,8 @@ void CaptureWindow::FinishCapture() {
     const auto errors = capture_.End();
     if (connection_.Connected())
         if (const auto elapsed = connection_.Driver().CaptureElapsedMs())
-            capture_.counters.elapsedMs = *elapsed;
-    lifecycle_.Apply(WindowEvent::CaptureEnded);
+            capture_.Counters().elapsedMs = *elapsed;
+    lifecycle_.Move(WindowEvent::CaptureEnded);
     preview_.ShowProgress(std::string(), true);
     // Told last: each callback may end the window or its driver.
     for (const CaptureError& error : errors) ReportCaptureError(error);

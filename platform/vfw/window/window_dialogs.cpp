@@ -14,7 +14,7 @@ LRESULT CaptureWindow::FormatDialog() {
     if (chosen->width == current.width && chosen->height == current.height &&
         chosen->pixelFormat == current.pixelFormat)
         return TRUE;
-    connection_.wantFormat_ = *chosen;
+    connection_.WantFormat(*chosen);
     return ChangeSource(std::string(), *chosen) ? TRUE : FALSE;
 }
 
@@ -26,16 +26,11 @@ LRESULT CaptureWindow::SourceDialog() {
     if (!chosen) return TRUE;
     std::optional<std::string> changedTo;
     CaptureError error{};
-    const bool applied =
-        connection_.Driver().ApplySourceChoice(*chosen, capture_.Rate(), changedTo, error);
+    const bool applied = connection_.ApplySourceChoice(*chosen, capture_.Rate(), changedTo, error);
     if (changedTo || !applied) FeedChanged();
     if (!applied) {
         ReportError(error.id, error.text);
         return FALSE;
-    }
-    if (changedTo) {
-        connection_.wantFormat_ = connection_.Format();
-        connection_.chosenSource_ = *changedTo;
     }
     return TRUE;
 }
@@ -49,10 +44,8 @@ LRESULT CaptureWindow::DisplayDialog() {
 
 LRESULT CaptureWindow::CompressionDialog() {
     if (!connection_.Connected() || Capturing()) return FALSE;
-    if (auto chosen = AskCompression(AvailableVideoCodecs(), capture_.codec)) {
-        capture_.codec = *chosen;
-        capture_.codecChosen = true;
-    }
+    if (auto chosen = AskCompression(AvailableVideoCodecs(), capture_.Codec()))
+        capture_.ChooseCodec(*chosen);
     return lifecycle_.Destroyed() ? FALSE : TRUE;
 }
 

@@ -18,14 +18,12 @@ void CaptureWindow::FeedChanged() {
 bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want, bool forCapture) {
     if (!connection_.Connected()) return false;
     CaptureError error{};
-    const bool changed =
-        connection_.Driver().ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
+    const bool changed = connection_.ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
     FeedChanged();
     if (!changed) {
         ReportError(error.id, error.text);
         return false;
     }
-    connection_.wantFormat_ = connection_.Format();
     return true;
 }
 
@@ -37,9 +35,9 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
         ReportError(error.id, error.text);
         return FALSE;
     }
-    lifecycle_.Apply(WindowEvent::Connect);
+    lifecycle_.Move(WindowEvent::Connect);
     FeedChanged();
-    preview_.preview = preview_.overlay = false;
+    preview_.Off();
     StartTimer();
     return TRUE;
 }
@@ -48,10 +46,10 @@ LRESULT CaptureWindow::Disconnect() {
     if (!connection_.Connected()) return FALSE;
     if (lifecycle_.CaptureHere()) { // the capture's message disconnects once it has ended
         capture_.StopSession();
-        lifecycle_.Apply(WindowEvent::Disconnect);
+        if (lifecycle_.Allows(WindowEvent::Disconnect)) lifecycle_.Move(WindowEvent::Disconnect);
         return TRUE;
     }
-    if (capture_.HasSession()) {
+    if (lifecycle_.CaptureOnWorker()) {
         capture_.StopSession();
         FinishCapture(); // its callbacks may have disconnected already
     }
@@ -60,11 +58,11 @@ LRESULT CaptureWindow::Disconnect() {
 }
 
 void CaptureWindow::DropDriver() {
-    capture_.singleFrame.reset();
-    preview_.StopTimer();
+    capture_.DropSingleFrame();
+    preview_.StopTimer(hwnd_);
     connection_.Disconnect();
-    lifecycle_.Apply(WindowEvent::Disconnect);
-    preview_.preview = preview_.overlay = false;
+    if (lifecycle_.State() == WindowState::Connected) lifecycle_.Move(WindowEvent::Disconnect);
+    preview_.Off();
     frames_.Forget();
     preview_.Clear();
 }
@@ -129,65 +127,32 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
                : FALSE;
 }
 
-LRESULT CaptureWindow::SetPreview(bool on) {
-    if (!connection_.Connected()) return FALSE;
-    preview_.preview = on;
-    if (on) {
-        preview_.overlay = false;
-        preview_.Forget();
-    }
-    return TRUE;
-}
-
-LRESULT CaptureWindow::SetOverlay(bool on) {
-    if (!connection_.Connected()) return FALSE;
-    if (on && !connection_.Driver().OverlayInUse()) return FALSE; // the device has no overlay
-    preview_.overlay = on;
-    if (on) preview_.preview = false;
-    return TRUE;
-}
-
-LRESULT CaptureWindow::SetPreviewRate(WPARAM ms) {
-    if (!connection_.Connected()) return FALSE;
-    preview_.rateMs = static_cast<UINT>(std::clamp<WPARAM>(ms, 1, 60000));
-    StartTimer();
-    return TRUE;
-}
-
 void CaptureWindow::StartTimer() {
-    preview_.StartTimer([this] { Tick(); });
+    preview_.StartTimer(hwnd_);
 }
 
 void CaptureWindow::Tick() {
-    const bool outer = !preview_.Ticking();
-    preview_.Ticking(true);
-    const bool ended = Handle([this] {
-        if (capture_.HasSession()) {
-            if (capture_.AbortRequested()) capture_.StopSession();
-            if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) {
-                FinishCapture();
-            } else if (capture_.SessionRunning()) {
-                DeliverCaptureErrors();
-                UpdateProgress();
-            }
-            if (lifecycle_.Destroyed()) return true;
+    if (lifecycle_.Capturing()) {
+        if (capture_.AbortRequested()) capture_.StopSession();
+        if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) {
+            FinishCapture();
+        } else if (capture_.SessionRunning()) {
+            DeliverCaptureErrors();
+            UpdateProgress();
         }
-        // While a capture runs, the capture reports its source's failure itself.
-        if (const auto failure =
-                capture_.HasSession() ? std::nullopt : connection_.NewFailure()) {
-            ReportError(IDS_CAP_DRIVER_ERROR, *failure);
-            return lifecycle_.Destroyed();
-        }
-        VideoFeed* feed = connection_.Feed();
-        if (!preview_.preview || !feed) return false;
-        if (auto latest = feed->Latest(); latest && !preview_.Shown(*latest)) {
-            ShowFrame(*latest);
-            CallFrameCallback(*latest);
-        }
-        return lifecycle_.Destroyed();
-    });
-    if (ended) return; // the object may be gone: touch nothing
-    if (outer) preview_.Ticking(false);
+        if (lifecycle_.Destroyed()) return;
+    }
+    // While a capture runs, the capture reports its source's failure itself.
+    if (const auto failure = lifecycle_.Capturing() ? std::nullopt : connection_.NewFailure()) {
+        ReportError(IDS_CAP_DRIVER_ERROR, *failure);
+        return;
+    }
+    VideoFeed* feed = connection_.Feed();
+    if (!preview_.Previewing() || !feed) return;
+    if (auto latest = feed->Latest(); latest && !preview_.Shown(*latest)) {
+        ShowFrame(*latest);
+        CallFrameCallback(*latest);
+    }
 }
 
 void CaptureWindow::ShowFrame(const SourceFrame& frame) {

@@ -38,23 +38,20 @@ LRESULT CaptureWindow::Extension(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CAP_GLIMRA_SET_SOURCE: {
         const auto id = ReadSetting(lParam);
-        if (!id || Capturing() || capture_.singleFrame) return FALSE;
+        if (!id || Capturing() || capture_.SingleFrameOpen()) return FALSE;
         if (id->empty()) {
             ReportError(IDS_CAP_VIDEO_OPEN_ERROR, "No video source was given.");
             return FALSE;
         }
         if (connection_.Connected() && !ChangeSource(*id, connection_.Format())) return FALSE;
-        connection_.chosenSource_ = *id;
+        connection_.ChooseSource(*id);
         return TRUE;
     }
     case WM_CAP_GLIMRA_GET_SOURCE:
-        return TextOut(connection_.Connected()         ? connection_.Driver().SourceId()
-                       : connection_.chosenSource_.empty() ? DefaultVideoSource()
-                                                           : connection_.chosenSource_,
-                       wParam, lParam);
+        return TextOut(connection_.SourceId(), wParam, lParam);
     case WM_CAP_GLIMRA_SET_CODEC: {
         const auto encoder = ReadSetting(lParam);
-        if (!encoder || Capturing() || capture_.singleFrame) return FALSE;
+        if (!encoder || Capturing() || capture_.SingleFrameOpen()) return FALSE;
         const auto codecs = AvailableVideoCodecs();
         if (std::none_of(codecs.begin(), codecs.end(),
                          [&](const CodecInfo& c) { return c.encoder == *encoder; })) {
@@ -67,20 +64,20 @@ LRESULT CaptureWindow::Extension(UINT msg, WPARAM wParam, LPARAM lParam) {
                                                       " is outside 0 to 100.");
             return FALSE;
         }
-        capture_.codec = {*encoder, wParam ? int(wParam) : VideoCodecChoice{}.quality};
-        capture_.codecChosen = true;
+        capture_.ChooseCodec({*encoder, wParam ? int(wParam) : VideoCodecChoice{}.quality});
         return TRUE;
     }
     case WM_CAP_GLIMRA_GET_CODEC:
-        return TextOut(capture_.codec.encoder, wParam, lParam) ? capture_.codec.quality : FALSE;
+        return TextOut(capture_.Codec().encoder, wParam, lParam) ? capture_.Codec().quality
+                                                                 : FALSE;
     case WM_CAP_GLIMRA_SET_AUDIO_SOURCE: {
         const auto source = ReadSetting(lParam);
         if (!source || Capturing()) return FALSE;
-        capture_.audioSource = *source;
+        capture_.SetAudioSource(*source);
         return TRUE;
     }
     case WM_CAP_GLIMRA_GET_AUDIO_SOURCE:
-        return TextOut(capture_.audioSource, wParam, lParam);
+        return TextOut(capture_.AudioSource(), wParam, lParam);
     default:
         return 0;
     }

@@ -7,38 +7,6 @@
 
 namespace glimra::vfw {
 
-LRESULT CaptureWindow::SetCaptureFile(LPARAM name) {
-    if (Capturing() || capture_.singleFrame) return FALSE;
-    auto text = CaptureFile::ReadName(name, IDS_CAP_CANTOPEN, "the capture file", Reporter());
-    if (!text) return FALSE;
-    file_.SetName(*text);
-    return TRUE;
-}
-
-LRESULT CaptureWindow::GetCaptureFile(WPARAM size, LPARAM buffer) {
-    if (!buffer || size == 0) return FALSE;
-    std::string name = file_.Name();
-    if (const auto driver = connection_.Answering())
-        if (auto reported = driver->ReportedCaptureFile()) name = *reported;
-    return CopyTextOut(name, reinterpret_cast<char*>(buffer), size) ? TRUE : FALSE;
-}
-
-LRESULT CaptureWindow::AllocateFile(LPARAM bytes) {
-    if (Capturing() || bytes < 0) return FALSE;
-    // A driver without frames in memory writes no file to set space aside in.
-    const bool create = !connection_.Connected() || connection_.Feed();
-    return file_.Allocate(static_cast<std::uint64_t>(bytes), create, Reporter()) ? TRUE : FALSE;
-}
-
-LRESULT CaptureWindow::SaveAs(LPARAM name) {
-    if (Capturing()) return FALSE;
-    auto target =
-        CaptureFile::ReadName(name, IDS_CAP_CANTOPEN, "the copy of the capture file", Reporter());
-    if (!target) return FALSE;
-    if (connection_.Connected() && !connection_.Feed()) return TRUE;
-    return file_.SaveAs(*target, Reporter()) ? TRUE : FALSE;
-}
-
 LRESULT CaptureWindow::SaveDib(LPARAM name) {
     auto target = CaptureFile::ReadName(name, IDS_CAP_CANTOPEN, "the DIB file", Reporter());
     if (!target) return FALSE;

@@ -17,7 +17,7 @@ LRESULT CaptureWindow::GrabFrame(bool stopPreview) {
         ShowFrame(*frame);
         CallFrameCallback(*frame);
     }
-    if (stopPreview) preview_.preview = preview_.overlay = false;
+    if (stopPreview) preview_.Off();
     return TRUE;
 }
 
@@ -60,53 +60,33 @@ LRESULT CaptureWindow::PaletteAuto(WPARAM frames, LPARAM colours) {
     }
     if (!connection_.Feed()) return TRUE;
     ReportStatus(IDS_CAP_STAT_OPTPAL_BUILD, "Creating an optimal palette");
-    std::vector<BgrImage> samples;
-    std::int64_t after = -1;
-    for (WPARAM i = 0; i < frames; ++i) {
-        // Asked each time: the status callback may have ended the driver or the window.
-        VideoFeed* feed = lifecycle_.Destroyed() ? nullptr : connection_.Feed();
-        auto frame = feed ? feed->WaitNewer(after, FrameStore::kWait) : std::nullopt;
-        if (!frame) {
-            if (samples.empty()) {
-                ReportError(IDS_CAP_NO_FRAME_CAP_ERROR,
-                            "No frame arrived from the video source to build a palette from.");
-                return FALSE;
-            }
-            break;
-        }
-        after = frame->number;
-        samples.push_back(frames_.Converter().ToBgr(*frame->frame));
-    }
-    frames_.palette = MedianCutPalette(samples, static_cast<int>(colours));
+    // The status callback may have ended the driver or the window.
+    const auto feed = [this] { return lifecycle_.Destroyed() ? nullptr : connection_.Feed(); };
+    if (!frames_.BuildPalette(feed, frames, static_cast<int>(colours), Reporter())) return FALSE;
     ReportStatus(0, "");
-    return frames_.palette.empty() ? FALSE : TRUE;
+    return frames_.HasPalette() ? TRUE : FALSE;
 }
 
 LRESULT CaptureWindow::PaletteManual(WPARAM sampleThisFrame, LPARAM colours) {
     if (!connection_.Connected() || Capturing()) return FALSE;
-    if (frames_.manualSamples.empty()) {
+    if (!frames_.Sampling()) {
         if (auto refused = CheckPaletteColours(colours)) {
             ReportError(refused->id, refused->text);
             return FALSE;
         }
-        frames_.manualColours = static_cast<int>(colours);
+        frames_.SampleColours(static_cast<int>(colours));
     }
     VideoFeed* feed = connection_.Feed();
     if (!feed) return TRUE;
     if (sampleThisFrame) {
-        if (auto refused = CheckPaletteFrames(frames_.manualSamples.size() + 1)) {
+        if (auto refused = CheckPaletteFrames(frames_.Samples() + 1)) {
             ReportError(refused->id, refused->text);
             return FALSE;
         }
-        auto frame = feed->WaitNewer(-1, FrameStore::kWait);
-        if (!frame) return FALSE;
-        frames_.manualSamples.push_back(frames_.Converter().ToBgr(*frame->frame));
-        return TRUE;
+        return frames_.Sample(*feed) ? TRUE : FALSE;
     }
-    if (frames_.manualSamples.empty()) return FALSE;
-    frames_.palette = MedianCutPalette(frames_.manualSamples, frames_.manualColours);
-    frames_.manualSamples.clear();
-    return frames_.palette.empty() ? FALSE : TRUE;
+    if (!frames_.Sampling()) return FALSE;
+    return frames_.BuildSampledPalette() ? TRUE : FALSE;
 }
 
 } // namespace glimra::vfw

@@ -22,46 +22,31 @@ bool AudioHardwarePresent(const std::string& source) {
 
 } // namespace
 
-LRESULT CaptureWindow::GetSequenceSetup(WPARAM size, LPARAM buffer) {
-    if (!buffer || size == 0) return FALSE;
-    CopyOut(&capture_.setup, sizeof capture_.setup, reinterpret_cast<void*>(buffer), size);
-    return TRUE;
-}
-
-LRESULT CaptureWindow::SetSequenceSetup(WPARAM size, LPARAM buffer) {
-    if (!buffer || size == 0 || Capturing()) return FALSE;
-    CAPTUREPARMS next = capture_.setup; // fields past the sender's size keep their values
-    CopyIn(&next, sizeof next, reinterpret_cast<const void*>(buffer), size);
-    if (!SetupAccepted(next)) return FALSE;
-    capture_.setup = next;
-    return TRUE;
-}
-
 CAPSTATUS CaptureWindow::CurrentStatus() const {
     CAPSTATUS s{};
     const VideoFormat format = connection_.Format();
     s.uiImageWidth = static_cast<UINT>(format.width);
     s.uiImageHeight = static_cast<UINT>(format.height);
-    s.fLiveWindow = preview_.preview;
+    s.fLiveWindow = preview_.Previewing();
     s.fOverlayWindow =
-        (connection_.Connected() && connection_.Driver().OverlayInUse()) || preview_.overlay;
-    s.fScale = preview_.scale;
-    s.ptScroll = preview_.scroll;
-    s.fUsingDefaultPalette = frames_.palette.empty();
-    s.fAudioHardware = AudioHardwarePresent(capture_.audioSource);
+        (connection_.Connected() && connection_.Driver().OverlayInUse()) || preview_.Overlaying();
+    s.fScale = preview_.Scaled();
+    s.ptScroll = preview_.Scroll();
+    s.fUsingDefaultPalette = !frames_.HasPalette();
+    s.fAudioHardware = AudioHardwarePresent(capture_.AudioSource());
     s.fCapFileExists = file_.Exists();
-    const CaptureCounters& counters = capture_.counters;
+    const CaptureCounters& counters = capture_.Counters();
     s.dwCurrentVideoFrame = counters.frames;
     s.dwCurrentVideoFramesDropped = counters.dropped;
     s.dwCurrentWaveSamples = counters.waveSamples;
     s.dwCurrentTimeElapsedMS = counters.elapsedMs;
-    s.hPalCurrent = frames_.palette.empty() ? 0 : static_cast<HPALETTE>(hwnd_);
-    s.fCapturingNow = capture_.FCapturingNow();
+    s.hPalCurrent = frames_.HasPalette() ? static_cast<HPALETTE>(hwnd_) : 0;
+    s.fCapturingNow = lifecycle_.Capturing();
     s.dwReturn = callbacks_.LastError();
-    const CAPTUREPARMS& setup = capture_.setup;
-    s.wNumVideoAllocated = capture_.capturedOnce ? setup.wNumVideoRequested : 0;
+    const CAPTUREPARMS& setup = capture_.Setup();
+    s.wNumVideoAllocated = capture_.CapturedOnce() ? setup.wNumVideoRequested : 0;
     s.wNumAudioAllocated =
-        capture_.capturedOnce && setup.fCaptureAudio ? setup.wNumAudioRequested : 0;
+        capture_.CapturedOnce() && setup.fCaptureAudio ? setup.wNumAudioRequested : 0;
     return s;
 }
 
@@ -77,7 +62,7 @@ LRESULT CaptureWindow::GetStatus(WPARAM size, LPARAM buffer) {
 }
 
 LRESULT CaptureWindow::GetAudioFormat(WPARAM size, LPARAM buffer) {
-    WAVEFORMATEX format = capture_.audio;
+    WAVEFORMATEX format = capture_.Audio();
     if (connection_.Connected())
         if (const auto own = connection_.Driver().AudioFormat()) format = *own;
     if (!buffer) return sizeof(WAVEFORMATEX); // the size the sender needs
@@ -101,7 +86,7 @@ LRESULT CaptureWindow::SetAudioFormat(WPARAM size, LPARAM buffer) {
         return FALSE;
     }
     format.cbSize = 0;
-    capture_.audio = format;
+    capture_.SetAudio(format);
     return TRUE;
 }
 

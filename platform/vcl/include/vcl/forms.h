@@ -78,8 +78,6 @@ class TForm : public TWinControl {
   private:
     void CenterOnScreen();
     bool modal_ = false;
-    // Lets ShowModal notice that the form was destroyed inside its own loop.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TNotifyEvent onShow_;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;

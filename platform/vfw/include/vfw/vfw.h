@@ -370,7 +370,12 @@ constexpr DWORD WHDR_DONE = 0x1;
 ///
 /// With fYield FALSE the stream and yield callbacks run on the window's thread, inside the
 /// SEQUENCE message. With fYield TRUE they run on the capture's worker thread while the window
-/// goes on handling messages, so they must not touch what that thread uses unguarded.
+/// goes on handling messages, so they must not touch what that thread uses unguarded. From the
+/// worker a callback may end the capture (the yield callback's FALSE, WM_CAP_STOP, WM_CAP_ABORT),
+/// disconnect the driver (WM_CAP_DRIVER_DISCONNECT) or destroy the window (DestroyWindow): these
+/// return TRUE at once and are done on the window's thread, the file finished as by WM_CAP_STOP.
+/// Any other message sent to the window from there is refused: it returns FALSE and the error
+/// callback gets IDS_CAP_RECORDING_ERROR, naming the message, on the window's thread.
 ///
 /// Every SET_CALLBACK_* message returns FALSE while a streaming or single-frame capture runs
 /// (the callback is left as it was) and TRUE otherwise; lParam 0 removes the callback.

@@ -151,6 +151,8 @@ HWND CreateWindowExA(DWORD exStyle, const char* text, DWORD style, int x, int y,
 // children) and WM_NCDESTROY (children before parent). Returns FALSE for no live window.
 // The windows' widgets are deleted at once when no event handler can be running, else hidden
 // at once and deleted when control is back in a message loop (or ProcessPendingMessages).
+// Windows live on the GUI thread: called from another thread, the destruction is carried to
+// the GUI thread's message loop and TRUE returned for a live window.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
