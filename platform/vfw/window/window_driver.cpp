@@ -31,15 +31,16 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
     if (Capturing()) return FALSE;
     if (connection_.Connected()) Disconnect();
     CaptureError error{};
-    if (!connection_.Connect(index, capture_.Rate(), error)) {
-        ReportError(error.id, error.text);
-        return FALSE;
-    }
+    const bool connected = connection_.Connect(index, capture_.Rate(), error);
+    if (error.id != 0) ReportError(error.id, error.text);
+    if (!connected) return FALSE;
     lifecycle_.Move(WindowEvent::Connect);
     FeedChanged();
     preview_.Off();
     StartTimer();
-    return TRUE;
+    // A driver whose source did not open stays connected without a picture, so that Source
+    // and Format can choose another, yet the connection asked for failed.
+    return error.id == 0 ? TRUE : FALSE;
 }
 
 LRESULT CaptureWindow::Disconnect() {
