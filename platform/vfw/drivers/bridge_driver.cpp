@@ -56,7 +56,9 @@ VideoFormat BridgeDriver::Format() const {
 }
 
 std::vector<VideoFormat> BridgeDriver::OfferedFormats() const {
-    return feed_ ? feed_->OfferedFormats() : std::vector<VideoFormat>{};
+    if (!feed_) return {};
+    const SourceKind* kind = SourceKindOf(sourceId_);
+    return kind ? kind->OfferedFormats(*feed_) : feed_->OfferedFormats();
 }
 
 std::optional<AVRational> BridgeDriver::RateForCapture(AVRational captureRate) const {

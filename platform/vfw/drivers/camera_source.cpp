@@ -1,11 +1,13 @@
 #include "vfw/drivers/camera_source.h"
 
 #include "vfw/drivers/camera_feed.h"
+#include "vfw/drivers/converting_feed.h"
 #include "vfw/drivers/source_controls_v4l2.h"
 #include "vfw/drivers/v4l2_stream.h"
 #include "vfw/drivers/video_sources.h"
 #include "vfw/files/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,14 +37,35 @@ std::vector<SourceInfo> CameraSource::List() const {
 
 std::unique_ptr<VideoFeed> CameraSource::Open(const std::string& sourceId, const VideoFormat& want,
                                               std::string& error) const {
-    return CameraFeed::Open(DevicePath(sourceId), want, error);
+    const std::string path = DevicePath(sourceId);
+    if (want.pixelFormat == AV_PIX_FMT_BGR24) {
+        // 24-bit RGB that the camera does not send itself is made from its YUYV.
+        const auto own = CameraFormats(path, AVRational{15, 1});
+        auto has = [&](AVPixelFormat f) {
+            return std::any_of(own.begin(), own.end(),
+                               [&](const VideoFormat& o) { return o.pixelFormat == f; });
+        };
+        if (!has(AV_PIX_FMT_BGR24) && has(AV_PIX_FMT_YUYV422)) {
+            VideoFormat yuyv = want;
+            yuyv.pixelFormat = AV_PIX_FMT_YUYV422;
+            auto feed = CameraFeed::Open(path, yuyv, error);
+            if (!feed) return nullptr;
+            return std::make_unique<ConvertingFeed>(std::move(feed));
+        }
+    }
+    return CameraFeed::Open(path, want, error);
+}
+
+std::vector<VideoFormat> CameraSource::OfferedFormats(const VideoFeed& feed) const {
+    return ConvertingFeed::WithRgbFromYuyv(feed.OfferedFormats());
 }
 
 SourceListing CameraSource::Listing(const std::string& sourceId) const {
     SourceListing listing;
     listing.kind = CaptureSourceKind::Camera;
     listing.node = DevicePath(sourceId);
-    listing.formats = CameraFormats(listing.node, AVRational{0, 1});
+    listing.formats =
+        ConvertingFeed::WithRgbFromYuyv(CameraFormats(listing.node, AVRational{0, 1}));
     listing.size = CameraFrameSize(listing.node);
     return listing;
 }

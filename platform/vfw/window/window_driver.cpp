@@ -18,7 +18,8 @@ void CaptureWindow::FeedChanged() {
 bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want, bool forCapture) {
     if (!connection_.Connected()) return false;
     CaptureError error{};
-    const bool changed = connection_.ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
+    const bool changed =
+        connection_.ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
     FeedChanged();
     if (!changed) {
         ReportError(error.id, error.text);
@@ -122,10 +123,13 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
     want.pixelFormat = *pixelFormat;
     if (!ChangeSource(std::string(), want)) return FALSE;
     const VideoFormat now = connection_.Format();
-    return now.width == want.width && now.height == want.height &&
-                   now.pixelFormat == want.pixelFormat
-               ? TRUE
-               : FALSE;
+    if (now.width == want.width && now.height == want.height && now.pixelFormat == want.pixelFormat)
+        return TRUE;
+    // The source took the nearest it offers instead.
+    ReportError(IDS_CAP_VIDEO_OPEN_ERROR, "The video format " + DescribeFormat(want) +
+                                              " is not one the source delivers; it delivers " +
+                                              DescribeFormat(now) + ".");
+    return FALSE;
 }
 
 void CaptureWindow::StartTimer() {
