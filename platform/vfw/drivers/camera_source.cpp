@@ -38,7 +38,7 @@ std::vector<SourceInfo> CameraSource::List() const {
 std::unique_ptr<VideoFeed> CameraSource::Open(const std::string& sourceId, const VideoFormat& want,
                                               std::string& error) const {
     const std::string path = DevicePath(sourceId);
-    if (want.pixelFormat == AV_PIX_FMT_BGR24) {
+    if (want.pixelFormat == AV_PIX_FMT_BGR24 && want.layoutAsked) {
         // 24-bit RGB that the camera does not send itself is made from its YUYV.
         const auto own = CameraFormats(path, AVRational{15, 1});
         auto has = [&](AVPixelFormat f) {

@@ -38,6 +38,7 @@ VideoFormat ConvertingFeed::Format() const {
     VideoFormat f = source_->Format();
     f.pixelFormat = kTo;
     f.frameBytes = 0;
+    f.layoutAsked = true; // kept when the camera is opened again (for a capture, reconnected)
     return f;
 }
 

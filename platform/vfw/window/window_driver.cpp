@@ -121,6 +121,7 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
     want.width = width;
     want.height = height;
     want.pixelFormat = *pixelFormat;
+    want.layoutAsked = true;
     if (!ChangeSource(std::string(), want)) return FALSE;
     const VideoFormat now = connection_.Format();
     if (now.width == want.width && now.height == want.height && now.pixelFormat == want.pixelFormat)
