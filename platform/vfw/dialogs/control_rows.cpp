@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace glimra::vfw {
 
 namespace {

@@ -32,7 +32,7 @@ std::vector<SourceControl> LiveControls::Read(const std::string& sourceId) {
 
 bool LiveControls::Set(const std::string& sourceId, const std::string& name, int value,
                        std::vector<SourceControl>& now, std::string& error) {
-    opened_.try_emplace(sourceId, SourceControls(sourceId));
+    if (!opened_.contains(sourceId)) opened_.emplace(sourceId, SourceControls(sourceId));
     const bool set = SetSourceControl(sourceId, name, value, error);
     now = SourceControls(sourceId);
     return set;
