@@ -48,8 +48,8 @@ class CameraControls : public CameraTest {
         EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
         EXPECT_TRUE(shown);
     }
-    static int Value(const std::string& name) {
-        for (const SourceControl& c : SourceControls(kCamera))
+    static int Value(const std::string& name, const char* source = kCamera) {
+        for (const SourceControl& c : SourceControls(source))
             if (c.name == name) return c.value;
         ADD_FAILURE() << "the camera has no " << name;
         return -1000;
@@ -193,6 +193,27 @@ TEST_F(CameraControls, AButtonIsPressedOnTheCamera) {
     EXPECT_EQ(e.id, V4L2_CID_PAN_RESET);
     EXPECT_NE(::ioctl(listener, VIDIOC_DQEVENT, &e), 0) << "pressed once; Cancel presses nothing";
     ::close(listener);
+}
+
+// Controls changed on a camera the user then did not choose are put back with OK too.
+TEST_F(CameraControls, OkKeepsTheChangesOfTheChosenSourceOnly) {
+    fakecam::ScopedCamera second(1, "node=/dev/video1,card=Other Cam,format=yuyv,size=320x240");
+    InDialog(
+        [&](QDialog& d) {
+            auto* sources = Find<QComboBox>(d, "source");
+            ASSERT_NE(sources, nullptr);
+            const int mine = sources->currentIndex();
+            sources->setCurrentIndex(sources->findData("v4l2:/dev/video1"));
+            ASSERT_NE(sources->currentIndex(), mine);
+            Find<QSlider>(d, "Brightness")->setValue(30);
+            EXPECT_EQ(Value("Brightness", "v4l2:/dev/video1"), 30);
+            sources->setCurrentIndex(mine);
+            EXPECT_EQ(Find<QSlider>(d, "Brightness")->value(), 0) << "this camera's own";
+            Find<QSlider>(d, "Brightness")->setValue(-30);
+        },
+        true);
+    EXPECT_EQ(Value("Brightness"), -30);
+    EXPECT_EQ(Value("Brightness", "v4l2:/dev/video1"), 0);
 }
 
 } // namespace
