@@ -8,7 +8,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QSlider>
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace glimra::vfw;
 using namespace glimra::vfw::camera_testing;
@@ -177,6 +181,41 @@ TEST_F(CameraSource, TheSourceDialogShowsTheCamerasControlsAndSetsThem) {
         if (c.name == "Brightness") now = c.value;
     EXPECT_EQ(now, wanted);
     ASSERT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP)) << "the camera still streams";
+}
+
+// A camera another program streams from cannot be the start source; the window stays
+// connected at the classic size, and Source with the camera still chosen opens it once free.
+TEST_F(CameraSource, ABusyStartCameraIsOpenedBySourceOnceItIsFree) {
+    SetUpCamera("format=yuyv,size=320x240");
+    const int other = ::open("/dev/video0", O_RDWR);
+    ASSERT_GE(other, 0);
+    v4l2_requestbuffers hold{};
+    hold.count = 2;
+    hold.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    hold.memory = V4L2_MEMORY_MMAP;
+    ASSERT_EQ(::ioctl(other, VIDIOC_REQBUFS, &hold), 0);
+    EXPECT_FALSE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    ASSERT_EQ(ErrorsWithId(IDS_CAP_VIDEO_OPEN_ERROR), 1);
+    EXPECT_EQ(Header().biWidth, 160);
+    EXPECT_EQ(Status().uiImageHeight, 120u);
+    QString current;
+    OnDialog([&](QDialog& d) {
+        current = d.findChild<QComboBox*>("source")->currentText();
+        d.accept();
+    });
+    EXPECT_FALSE(Send(WM_CAP_DLG_VIDEOSOURCE)) << "still busy";
+    EXPECT_THAT(current.toStdString(), ::testing::HasSubstr("(/dev/video0)"));
+    EXPECT_EQ(ErrorsWithId(IDS_CAP_VIDEO_OPEN_ERROR), 2);
+    hold.count = 0;
+    ASSERT_EQ(::ioctl(other, VIDIOC_REQBUFS, &hold), 0);
+    ::close(other);
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
+    EXPECT_EQ(ErrorsWithId(IDS_CAP_VIDEO_OPEN_ERROR), 2);
+    EXPECT_EQ(Header().biCompression, FourCC("YUY2"));
+    RecordPreview();
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 33));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
+    EXPECT_TRUE(PumpUntil([] { return Shown().size() >= 3; })) << "the camera's frames";
 }
 
 } // namespace

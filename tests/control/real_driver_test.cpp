@@ -2,9 +2,12 @@
 #include "support/glimra_fixture.h"
 #include "support/media_probe.h"
 
+#include "vfw/dialogs/driver_dialogs.h"
 #include "win/qt_bridge.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -157,6 +160,54 @@ TEST_F(RealDriver, DestroyingAConnectedPreviewingControlLeavesNoCaptureWindow) {
     EXPECT_EQ(glimra::win::ClientWidget(cap), nullptr);
     EXPECT_EQ(CurrentAudio, nullptr);
     ProcessPendingMessages();
+}
+
+// The start camera cannot be opened: its error shows once, the control keeps the classic size
+// (a black picture) and Source still switches it to the test pattern.
+class RealDriverStart : public RealDriverFixture {
+  protected:
+    void TearDown() override {
+        glimra::vfw::testing::OnDriverDialogShown({});
+        setenv("GLIMRA_VIDEO_SOURCE", "testpattern", 1);
+        RealDriverFixture::TearDown();
+    }
+    DialogAnswerer errors_{{"OK"}};
+};
+
+TEST_F(RealDriverStart, ASourceThatCannotOpenLocksNobodyOut) {
+    setenv("GLIMRA_VIDEO_SOURCE", "v4l2:/dev/video-missing", 1);
+    TGlimra* glimra = ConnectedRealGlimra();
+    ASSERT_EQ(errors_.Shown().size(), 1u);
+    EXPECT_THAT(errors_.Shown()[0].text, ::testing::HasSubstr("/dev/video-missing"));
+    EXPECT_EQ(glimra->ClientWidth(), 160);
+    EXPECT_EQ(glimra->ClientHeight(), 120);
+    auto lit = [] {
+        const QImage shot = Shot(CapWnd);
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                if (qGray(shot.pixel(x, y)) > 40) return true;
+        return false;
+    };
+    EXPECT_FALSE(lit()) << "black until a source opens";
+    bool shown = false;
+    glimra::vfw::testing::OnDriverDialogShown([&](QDialog& d) {
+        shown = true;
+        auto* sources = d.findChild<QComboBox*>("source");
+        ASSERT_NE(sources, nullptr);
+        sources->setCurrentIndex(sources->findText("Test pattern"));
+        d.accept();
+    });
+    glimra->VideoSourceDlg(true);
+    EXPECT_TRUE(shown);
+    bool pattern = false;
+    for (int i = 0; i < 60 && !pattern; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ProcessPendingMessages();
+        pattern = lit();
+    }
+    EXPECT_TRUE(pattern) << "the preview shows the pattern";
+    EXPECT_EQ(errors_.Shown().size(), 1u);
+    EXPECT_EQ(glimra->ClientWidth(), 160);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 namespace fakecam {
 
-v4l2_event ControlEvent(const ControlInfo& info, std::int32_t value, std::uint32_t changes);
+v4l2_event ControlEvent(const ControlInfo& info, std::uint32_t flags, std::int32_t value,
+                        std::uint32_t changes);
 
 } // namespace fakecam

@@ -41,8 +41,16 @@ void RefreshPicture(Device& d) {
 
 // With `state` held: stores a validated value and tells the other handles.
 bool Store(Device& d, const ControlInfo& info, std::int32_t value, const FileHandle* by) {
-    if (!d.controls.Set(info.id, value)) return false;
-    d.SendEvent(ControlEvent(info, value, V4L2_EVENT_CTRL_CH_VALUE), by);
+    // A button acts on every write, as the core reports EXECUTE_ON_WRITE controls.
+    const bool acts = info.flags & V4L2_CTRL_FLAG_EXECUTE_ON_WRITE;
+    if (!d.controls.Set(info.id, value) && !acts) return false;
+    d.SendEvent(ControlEvent(info, d.controls.Flags(info), value, V4L2_EVENT_CTRL_CH_VALUE), by);
+    // The controls it makes inactive or active tell every handle, the changer's too.
+    for (const ControlInfo& other : ControlTable())
+        if (other.autoControl == info.id)
+            d.SendEvent(ControlEvent(other, d.controls.Flags(other), d.controls.Get(other.id),
+                                     V4L2_EVENT_CTRL_CH_FLAGS),
+                        nullptr);
     d.Changed();
     return Picture(info.id);
 }
@@ -117,7 +125,8 @@ int ControlIoctl(IoctlCall& call) {
         q.maximum = info->maximum;
         q.step = info->step;
         q.default_value = info->defaultValue;
-        q.flags = info->flags;
+        std::lock_guard lock(d.state);
+        q.flags = d.controls.Flags(*info);
         return 0;
     }
     case VIDIOC_QUERY_EXT_CTRL: {
@@ -132,7 +141,10 @@ int ControlIoctl(IoctlCall& call) {
         q.maximum = info->maximum;
         q.step = static_cast<std::uint64_t>(info->step);
         q.default_value = info->defaultValue;
-        q.flags = info->flags;
+        {
+            std::lock_guard lock(d.state);
+            q.flags = d.controls.Flags(*info);
+        }
         q.elem_size = 4;
         q.elems = 1;
         return 0;

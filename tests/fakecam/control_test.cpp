@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SetCase{"power_line_60hz", V4L2_CID_POWER_LINE_FREQUENCY, 2, 0, 2},
                       SetCase{"power_line_out_of_range", V4L2_CID_POWER_LINE_FREQUENCY, 3, ERANGE, 1},
                       SetCase{"exposure_manual", V4L2_CID_EXPOSURE_AUTO, 1, 0, 1},
-                      SetCase{"exposure_skipped_item", V4L2_CID_EXPOSURE_AUTO, 0, EINVAL, 3}),
+                      SetCase{"exposure_skipped_item", V4L2_CID_EXPOSURE_AUTO, 0, EINVAL, 3},
+                      SetCase{"temperature_to_its_step", V4L2_CID_WHITE_BALANCE_TEMPERATURE, 5004, 0, 5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, ClassControlsAndUnknownIdsAreRefused) {
@@ -73,8 +74,9 @@ TEST(Controls, EnumerationVisitsEveryControlOnceInOrder) {
     }
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{V4L2_CID_USER_CLASS, V4L2_CID_BRIGHTNESS, V4L2_CID_CONTRAST,
                                                V4L2_CID_SATURATION, V4L2_CID_HUE, V4L2_CID_AUTO_WHITE_BALANCE,
-                                               V4L2_CID_GAIN, V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_CAMERA_CLASS,
-                                               V4L2_CID_EXPOSURE_AUTO}));
+                                               V4L2_CID_GAIN, V4L2_CID_POWER_LINE_FREQUENCY,
+                                               V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_CAMERA_CLASS,
+                                               V4L2_CID_EXPOSURE_AUTO, V4L2_CID_PAN_RESET}));
 }
 
 // A failed S_EXT_CTRLS changes nothing and says so with error_idx == count; TRY names the culprit.
@@ -123,6 +125,59 @@ TEST(Controls, AChangeIsAnEventForTheOtherHandles) {
     EXPECT_TRUE(e.u.ctrl.changes & V4L2_EVENT_CTRL_CH_VALUE);
     EXPECT_EQ(watcher.Ioctl(VIDIOC_DQEVENT, &e), ENOENT);
     EXPECT_EQ(changer.Ioctl(VIDIOC_DQEVENT, &e), ENOENT);
+}
+
+std::uint32_t FlagsOf(CaptureClient& client, std::uint32_t id) {
+    v4l2_queryctrl q{};
+    q.id = id;
+    EXPECT_EQ(client.Ioctl(VIDIOC_QUERYCTRL, &q), 0);
+    return q.flags;
+}
+
+// The temperature applies only while automatic white balance is off; every handle hears when.
+TEST(Controls, TheTemperatureIsInactiveWhileWhiteBalanceIsAutomatic) {
+    ScopedCamera camera(0, "");
+    CaptureClient watcher("/dev/video0", true);
+    CaptureClient changer("/dev/video0", true);
+    v4l2_event_subscription sub{};
+    sub.type = V4L2_EVENT_CTRL;
+    sub.id = V4L2_CID_WHITE_BALANCE_TEMPERATURE;
+    ASSERT_EQ(watcher.Ioctl(VIDIOC_SUBSCRIBE_EVENT, &sub), 0);
+    ASSERT_EQ(changer.Ioctl(VIDIOC_SUBSCRIBE_EVENT, &sub), 0);
+    EXPECT_TRUE(FlagsOf(watcher, V4L2_CID_WHITE_BALANCE_TEMPERATURE) & V4L2_CTRL_FLAG_INACTIVE);
+    v4l2_control automatic{V4L2_CID_AUTO_WHITE_BALANCE, 0};
+    ASSERT_EQ(changer.Ioctl(VIDIOC_S_CTRL, &automatic), 0);
+    EXPECT_FALSE(FlagsOf(watcher, V4L2_CID_WHITE_BALANCE_TEMPERATURE) & V4L2_CTRL_FLAG_INACTIVE);
+    for (CaptureClient* client : {&watcher, &changer}) {
+        v4l2_event e{};
+        ASSERT_EQ(client->Ioctl(VIDIOC_DQEVENT, &e), 0);
+        EXPECT_EQ(e.id, V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+        EXPECT_EQ(e.u.ctrl.changes, V4L2_EVENT_CTRL_CH_FLAGS);
+        EXPECT_FALSE(e.u.ctrl.flags & V4L2_CTRL_FLAG_INACTIVE);
+    }
+    automatic.value = 1;
+    ASSERT_EQ(changer.Ioctl(VIDIOC_S_CTRL, &automatic), 0);
+    EXPECT_TRUE(FlagsOf(watcher, V4L2_CID_WHITE_BALANCE_TEMPERATURE) & V4L2_CTRL_FLAG_INACTIVE);
+}
+
+// A button cannot be read, and every press is an event for the other handles.
+TEST(Controls, AButtonActsOnEveryWrite) {
+    ScopedCamera camera(0, "");
+    CaptureClient watcher("/dev/video0", true);
+    CaptureClient presser("/dev/video0", true);
+    v4l2_event_subscription sub{};
+    sub.type = V4L2_EVENT_CTRL;
+    sub.id = V4L2_CID_PAN_RESET;
+    ASSERT_EQ(watcher.Ioctl(VIDIOC_SUBSCRIBE_EVENT, &sub), 0);
+    v4l2_control press{V4L2_CID_PAN_RESET, 7};
+    EXPECT_EQ(presser.Ioctl(VIDIOC_G_CTRL, &press), EACCES);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(presser.Ioctl(VIDIOC_S_CTRL, &press), 0);
+        v4l2_event e{};
+        ASSERT_EQ(watcher.Ioctl(VIDIOC_DQEVENT, &e), 0) << "press " << i;
+        EXPECT_EQ(e.id, V4L2_CID_PAN_RESET);
+        EXPECT_TRUE(e.u.ctrl.changes & V4L2_EVENT_CTRL_CH_VALUE);
+    }
 }
 
 struct PictureCase {

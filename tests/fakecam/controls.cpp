@@ -19,9 +19,13 @@ const std::vector<ControlInfo>& ControlTable() {
         {V4L2_CID_GAIN, V4L2_CTRL_TYPE_INTEGER, "Gain", 0, 100, 1, 0, 0, {}},
         {V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CTRL_TYPE_MENU, "Power Line Frequency", 0, 2, 1, 1, 0,
          {"Disabled", "50 Hz", "60 Hz"}},
+        {V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CTRL_TYPE_INTEGER, "White Balance Temperature", 2800,
+         6500, 10, 4600, 0, {}, V4L2_CID_AUTO_WHITE_BALANCE},
         {V4L2_CID_CAMERA_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "Camera Controls", 0, 0, 0, 0, classFlags, {}},
         {V4L2_CID_EXPOSURE_AUTO, V4L2_CTRL_TYPE_MENU, "Auto Exposure", 0, 3, 1, 3, 0,
          {nullptr, "Manual Mode", nullptr, "Aperture Priority Mode"}},
+        {V4L2_CID_PAN_RESET, V4L2_CTRL_TYPE_BUTTON, "Pan, Reset", 0, 0, 0, 0,
+         V4L2_CTRL_FLAG_WRITE_ONLY | V4L2_CTRL_FLAG_EXECUTE_ON_WRITE, {}},
     };
     return table;
 }
@@ -53,6 +57,9 @@ int Validate(const ControlInfo& info, std::int32_t* value) {
         if (*value < info.minimum || *value > info.maximum) return ERANGE;
         if (!info.menu[static_cast<std::size_t>(*value)]) return EINVAL;
         return 0;
+    case V4L2_CTRL_TYPE_BUTTON:
+        *value = 0;
+        return 0;
     default:
         return EACCES;
     }
@@ -68,6 +75,11 @@ std::int32_t Controls::Get(std::uint32_t id) const {
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i].id == id) return values_[i];
     return 0;
+}
+
+std::uint32_t Controls::Flags(const ControlInfo& info) const {
+    if (info.autoControl && Get(info.autoControl)) return info.flags | V4L2_CTRL_FLAG_INACTIVE;
+    return info.flags;
 }
 
 bool Controls::Set(std::uint32_t id, std::int32_t value) {

@@ -54,7 +54,7 @@ int Subscribe(IoctlCall& call) {
     if ((sub.flags & V4L2_EVENT_SUB_FL_SEND_INITIAL) && info->type != V4L2_CTRL_TYPE_CTRL_CLASS) {
         std::uint32_t changes = V4L2_EVENT_CTRL_CH_FLAGS;
         if (!(info->flags & V4L2_CTRL_FLAG_WRITE_ONLY)) changes |= V4L2_EVENT_CTRL_CH_VALUE;
-        v4l2_event e = ControlEvent(*info, d.controls.Get(info->id), changes);
+        v4l2_event e = ControlEvent(*info, d.controls.Flags(*info), d.controls.Get(info->id), changes);
         e.sequence = call.fh->eventSequence++;
         call.fh->events.push_back(e);
         d.Changed();

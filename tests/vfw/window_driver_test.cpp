@@ -1,11 +1,18 @@
 // Connecting drivers, their names, the capture file's name, and messages at the wrong time.
 #include "vfw/support/window_test_util.h"
 
+#include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/window/preview_widget.h"
+#include "win/qt_bridge.h"
+
+#include <QComboBox>
+#include <QDialog>
 #include <gmock/gmock.h>
 
 #include <array>
 #include <cstring>
 
+using namespace glimra::vfw;
 using namespace glimra::vfw::window_testing;
 using ::testing::HasSubstr;
 
@@ -47,16 +54,42 @@ TEST_F(Driver, AMissingDriverIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(Status().uiImageWidth, 160u);
 }
 
-TEST_F(Driver, ASourceThatCannotOpenIsReportedWithTheDeviceAndTheReason) {
+// The driver stays connected without a picture: the error says why, the status keeps the
+// classic size, and the dialogs still choose another source.
+TEST_F(Driver, AStartSourceThatCannotOpenIsReportedAndLocksNobodyOut) {
     setenv("GLIMRA_VIDEO_SOURCE", "v4l2:/dev/video-missing", 1);
-    EXPECT_FALSE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    EXPECT_FALSE(Send(WM_CAP_DRIVER_CONNECT, 0)) << "not the source asked for";
+    setenv("GLIMRA_VIDEO_SOURCE", "testpattern", 1);
     ASSERT_EQ(ErrorLog::All().size(), 1u);
     EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_VIDEO_OPEN_ERROR);
     EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr("/dev/video-missing"));
     EXPECT_THAT(ErrorLog::All()[0].text, HasSubstr("No such file or directory"));
+    const CAPSTATUS dark = Status();
+    EXPECT_EQ(dark.uiImageWidth, 160u);
+    EXPECT_EQ(dark.uiImageHeight, 120u);
 
-    setenv("GLIMRA_VIDEO_SOURCE", "testpattern", 1);
-    EXPECT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
+    auto* preview = dynamic_cast<PreviewWidget*>(glimra::win::ClientWidget(cap));
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 33));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
+    PumpFor(100);
+    EXPECT_TRUE(preview->Image().isNull()) << "black until a source opens";
+
+    std::vector<std::string> shown;
+    glimra::vfw::testing::OnDriverDialogShown([&](QDialog& d) {
+        shown.push_back(d.windowTitle().toStdString());
+        if (auto* sources = d.findChild<QComboBox*>("source"))
+            sources->setCurrentIndex(sources->findText("Test pattern"));
+        d.accept();
+    });
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOFORMAT));
+    EXPECT_TRUE(Send(WM_CAP_DLG_VIDEOSOURCE));
+    glimra::vfw::testing::OnDriverDialogShown({});
+    EXPECT_THAT(shown, ::testing::ElementsAre("Video Format", "Video Source"));
+    EXPECT_TRUE(PumpUntil([&] { return !preview->Image().isNull(); })) << "the pattern shows";
+    EXPECT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_EQ(Status().uiImageWidth, 160u);
+    EXPECT_TRUE(Send(WM_CAP_GRAB_FRAME_NOSTOP));
 }
 
 TEST_F(Driver, WithoutAnErrorCallbackFailuresPassSilently) {

@@ -12,9 +12,11 @@
 
 namespace glimra::vfw {
 
-// Object names tests find the controls by: "frameSize" and "pixelFormat" (Format), "source"
-// and a slider per picture control named after it, e.g. "Brightness" (Source), "codec" and
-// "quality" (Compression).
+// Object names tests find the controls by: "frameSize" and "pixelFormat" (Format); "source",
+// a widget per picture control named after it ("Brightness": a slider, with "Brightness/value"
+// and "Brightness/default"; a check box, a list or a button by the control's kind) and
+// "controlError" (Source); "codec" and "quality" (Compression). The Source dialog sets the
+// controls as they are changed and puts them back on Cancel.
 std::optional<VideoFormat> AskVideoFormat(const std::vector<VideoFormat>& offered,
                                           const VideoFormat& current);
 std::optional<SourceChoice> AskVideoSource(const std::vector<SourceInfo>& sources,

@@ -88,6 +88,7 @@ std::optional<VideoFormat> AskVideoFormat(const std::vector<VideoFormat>& offere
     chosen.width = size.width();
     chosen.height = size.height();
     chosen.pixelFormat = static_cast<AVPixelFormat>(pixels->currentData().toInt());
+    chosen.layoutAsked = true;
     return chosen;
 }
 

@@ -1,11 +1,12 @@
+#include "vfw/dialogs/control_rows.h"
 #include "vfw/dialogs/driver_dialog_forms.h"
 #include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/dialogs/live_controls.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QSlider>
 
 namespace glimra::vfw {
 
@@ -25,36 +26,38 @@ std::optional<SourceChoice> AskVideoSource(const std::vector<SourceInfo>& source
     auto* controlsLayout = new QFormLayout(controlsBox);
     controlsLayout->setContentsMargins(0, 0, 0, 0);
     layout->addRow(controlsBox);
+    auto* problem = new QLabel(&dialog);
+    problem->setObjectName("controlError");
+    problem->setWordWrap(true);
+    layout->addRow(problem);
 
-    std::vector<SourceControl> controls;
-    std::vector<QSlider*> sliders;
+    // The controls take each change at once, so that the picture and the states of the others
+    // (inactive under an automatic one) show it; Cancel puts them back.
+    LiveControls live;
+    auto selected = [&] { return list->currentData().toString().toStdString(); };
+    ControlRows rows(*controlsLayout, [&](const SourceControl& control, int value) {
+        std::vector<SourceControl> now;
+        std::string error;
+        const bool set = live.Set(selected(), control.name, value, now, error);
+        problem->setText(set ? QString() : QString::fromStdString(error));
+        rows.Show(now);
+    });
     auto fillControls = [&] {
-        while (controlsLayout->rowCount() > 0)
-            controlsLayout->removeRow(0);
-        sliders.clear();
-        controls = SourceControls(list->currentData().toString().toStdString());
-        if (controls.empty())
-            controlsLayout->addRow(new QLabel("This source has no picture controls."));
-        for (const SourceControl& c : controls) {
-            auto* slider = new QSlider(Qt::Horizontal);
-            slider->setObjectName(QString::fromStdString(c.name));
-            slider->setRange(c.minimum, c.maximum);
-            slider->setValue(c.value);
-            sliders.push_back(slider);
-            controlsLayout->addRow(QString::fromStdString(c.name) + ":", slider);
-        }
+        problem->clear();
+        rows.Show(live.Read(selected()));
     };
     fillControls();
     QObject::connect(list, &QComboBox::currentIndexChanged, &dialog, fillControls);
 
     auto* buttons = NewOkCancelButtons(dialog);
     layout->addRow(buttons);
-    if (RunDriverDialog(dialog) != QDialog::Accepted || list->currentIndex() < 0)
+    if (RunDriverDialog(dialog) != QDialog::Accepted || list->currentIndex() < 0) {
+        live.Restore();
         return std::nullopt;
-    SourceChoice choice{list->currentData().toString().toStdString(), controls};
-    for (std::size_t i = 0; i < sliders.size(); ++i)
-        choice.controls[i].value = sliders[i]->value();
-    return choice;
+    }
+    const std::string chosen = selected();
+    live.Restore(chosen); // the sources not chosen keep what they had
+    return SourceChoice{chosen, live.Read(chosen), live.Changed(chosen)};
 }
 
 void ShowDisplayDialog() {

@@ -23,11 +23,14 @@ std::unique_ptr<BridgeDriver> BridgeDriver::Open(const DriverRequest& request,
     const std::string source = request.sourceId.empty() ? DefaultVideoSource() : request.sourceId;
     std::string text;
     auto feed = OpenAt(source, request.format, request.captureRate, false, text);
-    if (!feed) {
+    auto driver = std::unique_ptr<BridgeDriver>(new BridgeDriver(std::move(feed), source));
+    if (!driver->feed_) {
+        // Connected without a picture, at the format asked, so that the Source and Format
+        // dialogs can still choose another source.
         error = {IDS_CAP_VIDEO_OPEN_ERROR, text};
-        return nullptr;
+        driver->last_ = request.format;
     }
-    return std::unique_ptr<BridgeDriver>(new BridgeDriver(std::move(feed), source));
+    return driver;
 }
 
 bool BridgeDriver::ChangeSource(const std::string& sourceId, VideoFormat want, AVRational rate,
@@ -53,7 +56,9 @@ VideoFormat BridgeDriver::Format() const {
 }
 
 std::vector<VideoFormat> BridgeDriver::OfferedFormats() const {
-    return feed_ ? feed_->OfferedFormats() : std::vector<VideoFormat>{};
+    if (!feed_) return {};
+    const SourceKind* kind = SourceKindOf(sourceId_);
+    return kind ? kind->OfferedFormats(*feed_) : feed_->OfferedFormats();
 }
 
 std::optional<AVRational> BridgeDriver::RateForCapture(AVRational captureRate) const {
@@ -69,8 +74,9 @@ std::vector<SourceInfo> BridgeDriver::Sources() const {
 bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate,
                                      std::optional<std::string>& changedTo,
                                      CaptureError& error) {
-    bool changed = false;
+    bool changed = choice.controlsChanged;
     for (const SourceControl& c : choice.controls) {
+        if (!c.Settable()) continue;
         const auto before = SourceControls(choice.sourceId);
         const auto it = std::find_if(before.begin(), before.end(),
                                      [&](const SourceControl& b) { return b.name == c.name; });
@@ -82,7 +88,7 @@ bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate
         }
         changed = true;
     }
-    if (choice.sourceId != sourceId_ ||
+    if (choice.sourceId != sourceId_ || !feed_ ||
         (changed && SourceControlsNeedReopen(choice.sourceId))) {
         if (!ChangeSource(choice.sourceId, Format(), rate, false, error)) return false;
         changedTo = choice.sourceId;

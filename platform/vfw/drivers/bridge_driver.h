@@ -8,7 +8,8 @@ namespace glimra::vfw {
 
 class BridgeDriver final : public CaptureDriver {
   public:
-    // Opens `sourceId` (empty: the default source); null with `error` set on failure.
+    // Opens `sourceId` (empty: the default source). When it cannot open, the driver is still
+    // returned, without a feed, and `error` says why.
     static std::unique_ptr<BridgeDriver> Open(const DriverRequest& request, CaptureError& error);
 
     VideoFeed* Feed() override { return feed_.get(); }

@@ -1,14 +1,15 @@
 #include "vfw/drivers/camera_source.h"
 
 #include "vfw/drivers/camera_feed.h"
+#include "vfw/drivers/converting_feed.h"
+#include "vfw/drivers/source_controls_v4l2.h"
 #include "vfw/drivers/v4l2_stream.h"
 #include "vfw/drivers/video_sources.h"
 #include "vfw/files/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <linux/videodev2.h>
-#include <sys/ioctl.h>
 
 namespace glimra::vfw {
 
@@ -36,14 +37,35 @@ std::vector<SourceInfo> CameraSource::List() const {
 
 std::unique_ptr<VideoFeed> CameraSource::Open(const std::string& sourceId, const VideoFormat& want,
                                               std::string& error) const {
-    return CameraFeed::Open(DevicePath(sourceId), want, error);
+    const std::string path = DevicePath(sourceId);
+    if (want.pixelFormat == AV_PIX_FMT_BGR24 && want.layoutAsked) {
+        // 24-bit RGB that the camera does not send itself is made from its YUYV.
+        const auto own = CameraFormats(path, AVRational{15, 1});
+        auto has = [&](AVPixelFormat f) {
+            return std::any_of(own.begin(), own.end(),
+                               [&](const VideoFormat& o) { return o.pixelFormat == f; });
+        };
+        if (!has(AV_PIX_FMT_BGR24) && has(AV_PIX_FMT_YUYV422)) {
+            VideoFormat yuyv = want;
+            yuyv.pixelFormat = AV_PIX_FMT_YUYV422;
+            auto feed = CameraFeed::Open(path, yuyv, error);
+            if (!feed) return nullptr;
+            return std::make_unique<ConvertingFeed>(std::move(feed));
+        }
+    }
+    return CameraFeed::Open(path, want, error);
+}
+
+std::vector<VideoFormat> CameraSource::OfferedFormats(const VideoFeed& feed) const {
+    return ConvertingFeed::WithRgbFromYuyv(feed.OfferedFormats());
 }
 
 SourceListing CameraSource::Listing(const std::string& sourceId) const {
     SourceListing listing;
     listing.kind = CaptureSourceKind::Camera;
     listing.node = DevicePath(sourceId);
-    listing.formats = CameraFormats(listing.node, AVRational{0, 1});
+    listing.formats =
+        ConvertingFeed::WithRgbFromYuyv(CameraFormats(listing.node, AVRational{0, 1}));
     listing.size = CameraFrameSize(listing.node);
     return listing;
 }
@@ -61,22 +83,9 @@ std::optional<AVRational> CameraSource::RateForCapture(const VideoFeed* feed,
 }
 
 std::vector<SourceControl> CameraSource::Controls(const std::string& sourceId) const {
-    std::vector<SourceControl> controls;
     const UniqueFd device = OpenDevice(DevicePath(sourceId));
-    if (device.get() < 0) return controls;
-    v4l2_queryctrl query{};
-    query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-    while (::ioctl(device.get(), VIDIOC_QUERYCTRL, &query) == 0) {
-        const bool usable =
-            !(query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY)) &&
-            (query.type == V4L2_CTRL_TYPE_INTEGER || query.type == V4L2_CTRL_TYPE_BOOLEAN);
-        v4l2_control current{query.id, 0};
-        if (usable && ::ioctl(device.get(), VIDIOC_G_CTRL, &current) == 0)
-            controls.push_back({reinterpret_cast<const char*>(query.name), query.minimum,
-                                query.maximum, current.value, query.default_value});
-        query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
-    }
-    return controls;
+    if (device.get() < 0) return {};
+    return ReadV4l2Controls(device.get());
 }
 
 bool CameraSource::SetControl(const std::string& sourceId, const std::string& name, int value,
@@ -87,22 +96,7 @@ bool CameraSource::SetControl(const std::string& sourceId, const std::string& na
         error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
-    v4l2_queryctrl query{};
-    query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-    while (::ioctl(device.get(), VIDIOC_QUERYCTRL, &query) == 0) {
-        if (name == reinterpret_cast<const char*>(query.name)) {
-            v4l2_control control{query.id, value};
-            if (::ioctl(device.get(), VIDIOC_S_CTRL, &control) != 0) {
-                error = "Setting \"" + name + "\" of " + path + " failed: " + std::strerror(errno) +
-                        ".";
-                return false;
-            }
-            return true;
-        }
-        query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
-    }
-    error = path + " has no control \"" + name + "\".";
-    return false;
+    return SetV4l2Control(device.get(), path, name, value, error);
 }
 
 } // namespace glimra::vfw

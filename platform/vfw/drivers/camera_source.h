@@ -1,6 +1,6 @@
 // A V4L2 camera ("v4l2:" and its device node), read by our own V4L2 reader. It streams at its
 // format's own rate, and at the nearest it offers to the capture's while a capture runs; its
-// controls are the device's. Internal to platform/vfw.
+// controls are the device's. Besides its own formats it offers 24-bit RGB made from its YUYV. Internal to platform/vfw.
 #pragma once
 
 #include "vfw/drivers/source_kind.h"
@@ -17,6 +17,7 @@ class CameraSource final : public SourceKind {
     std::unique_ptr<VideoFeed> Open(const std::string& sourceId, const VideoFormat& want,
                                     std::string& error) const override;
     SourceListing Listing(const std::string& sourceId) const override;
+    std::vector<VideoFormat> OfferedFormats(const VideoFeed& feed) const override;
     AVRational OpeningRate(AVRational captureRate, bool forCapture) const override;
     std::optional<AVRational> RateForCapture(const VideoFeed* feed,
                                              AVRational captureRate) const override;

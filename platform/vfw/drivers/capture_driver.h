@@ -78,7 +78,8 @@ class DriverEntry {
     virtual std::optional<CaptureError> Refusal(UINT /*msg*/) const { return std::nullopt; }
     // The capture file name the driver reports in place of the one set.
     virtual std::optional<std::string> ReportedCaptureFile() const { return std::nullopt; }
-    // Opens the driver; null with `error` set when it cannot be.
+    // Opens the driver; null with `error` set when it cannot be. A driver whose source cannot
+    // open may connect without a feed: returned, with `error` set to why.
     virtual std::unique_ptr<CaptureDriver> Connect(const DriverRequest& request,
                                                    CaptureError& error) = 0;
 };

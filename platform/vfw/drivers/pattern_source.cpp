@@ -79,7 +79,15 @@ std::optional<AVRational> PatternSource::RateForCapture(const VideoFeed*,
 
 std::vector<SourceControl> PatternSource::Controls(const std::string&) const {
     std::lock_guard lock(gPatternMutex);
-    return {{"Brightness", -100, 100, gBrightness, 0}, {"Contrast", -100, 100, gContrast, 0}};
+    auto control = [](const char* name, int value) {
+        SourceControl c;
+        c.name = name;
+        c.minimum = -100;
+        c.maximum = 100;
+        c.value = value;
+        return c;
+    };
+    return {control("Brightness", gBrightness), control("Contrast", gContrast)};
 }
 
 bool PatternSource::SetControl(const std::string&, const std::string& name, int value,

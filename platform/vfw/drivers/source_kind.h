@@ -33,6 +33,10 @@ class SourceKind {
     virtual std::unique_ptr<VideoFeed> Open(const std::string& sourceId, const VideoFormat& want,
                                             std::string& error) const = 0;
     virtual SourceListing Listing(const std::string& sourceId) const = 0;
+    // The formats the Format dialog offers of the open `feed`: its own by default.
+    virtual std::vector<VideoFormat> OfferedFormats(const VideoFeed& feed) const {
+        return feed.OfferedFormats();
+    }
 
     // The rate a source opens at, given the capture's and whether a capture is about to run.
     virtual AVRational OpeningRate(AVRational captureRate, bool forCapture) const = 0;

@@ -37,6 +37,9 @@ struct VideoFormat {
     AVRational frameRate{15, 1}; // {0, 1} asks a camera for its format's own rate
     // The largest frame in bytes, where the source states it (a camera's compressed frames).
     std::uint32_t frameBytes = 0;
+    // The pixel format was asked for itself (by the Format dialog or a message), not kept from
+    // the classic default or another source: a camera then makes it from its own where it can.
+    bool layoutAsked = false;
 };
 
 // A camera's Motion JPEG frames are named by the layout they decode to.

@@ -14,6 +14,7 @@ namespace glimra::vfw {
 class DriverConnection {
   public:
     // Connects driver `index`; false with `error` set when there is none or it cannot open.
+    // A driver connected without its source also sets `error` (and is connected).
     bool Connect(WPARAM index, AVRational captureRate, CaptureError& error);
     void Disconnect();
     bool Connected() const { return driver_ != nullptr; }

@@ -5,6 +5,7 @@
 #include "vfw/vfw.h"
 
 #include <optional>
+#include <string>
 
 namespace glimra::vfw {
 
@@ -12,5 +13,7 @@ namespace glimra::vfw {
 BITMAPINFOHEADER HeaderFor(const VideoFormat& format);
 // The pixel format a header names; nullopt for one the driver does not deliver.
 std::optional<AVPixelFormat> PixelFormatFor(const BITMAPINFOHEADER& header);
+// "640 x 480 in YUY2": the format as an error names it.
+std::string DescribeFormat(const VideoFormat& format);
 
 } // namespace glimra::vfw

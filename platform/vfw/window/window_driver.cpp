@@ -18,7 +18,8 @@ void CaptureWindow::FeedChanged() {
 bool CaptureWindow::ChangeSource(const std::string& sourceId, VideoFormat want, bool forCapture) {
     if (!connection_.Connected()) return false;
     CaptureError error{};
-    const bool changed = connection_.ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
+    const bool changed =
+        connection_.ChangeSource(sourceId, want, capture_.Rate(), forCapture, error);
     FeedChanged();
     if (!changed) {
         ReportError(error.id, error.text);
@@ -31,15 +32,16 @@ LRESULT CaptureWindow::Connect(WPARAM index) {
     if (Capturing()) return FALSE;
     if (connection_.Connected()) Disconnect();
     CaptureError error{};
-    if (!connection_.Connect(index, capture_.Rate(), error)) {
-        ReportError(error.id, error.text);
-        return FALSE;
-    }
+    const bool connected = connection_.Connect(index, capture_.Rate(), error);
+    if (error.id != 0) ReportError(error.id, error.text);
+    if (!connected) return FALSE;
     lifecycle_.Move(WindowEvent::Connect);
     FeedChanged();
     preview_.Off();
     StartTimer();
-    return TRUE;
+    // A driver whose source did not open stays connected without a picture, so that Source
+    // and Format can choose another, yet the connection asked for failed.
+    return error.id == 0 ? TRUE : FALSE;
 }
 
 LRESULT CaptureWindow::Disconnect() {
@@ -119,12 +121,16 @@ LRESULT CaptureWindow::SetVideoFormat(WPARAM size, LPARAM buffer) {
     want.width = width;
     want.height = height;
     want.pixelFormat = *pixelFormat;
+    want.layoutAsked = true;
     if (!ChangeSource(std::string(), want)) return FALSE;
     const VideoFormat now = connection_.Format();
-    return now.width == want.width && now.height == want.height &&
-                   now.pixelFormat == want.pixelFormat
-               ? TRUE
-               : FALSE;
+    if (now.width == want.width && now.height == want.height && now.pixelFormat == want.pixelFormat)
+        return TRUE;
+    // The source took the nearest it offers instead.
+    ReportError(IDS_CAP_VIDEO_OPEN_ERROR, "The video format " + DescribeFormat(want) +
+                                              " is not one the source delivers; it delivers " +
+                                              DescribeFormat(now) + ".");
+    return FALSE;
 }
 
 void CaptureWindow::StartTimer() {

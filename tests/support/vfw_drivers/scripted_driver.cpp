@@ -128,7 +128,7 @@ class ScriptedEntry final : public DriverEntry {
         if (script_->realFrames) {
             real = BridgeDriver::Open({"testpattern", ScriptedFormat(*script_), request.captureRate},
                                       error);
-            if (!real) return nullptr;
+            if (!real->Feed()) return nullptr;
         }
         return std::make_unique<ScriptedConnection>(script_, std::move(real));
     }
