@@ -82,7 +82,9 @@ bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate
         }
         changed = true;
     }
-    if (choice.sourceId != sourceId_ ||
+    // A source that failed (a camera unplugged) is opened anew when the user chooses it again.
+    const bool failed = !feed_ || !feed_->Failure().empty();
+    if (choice.sourceId != sourceId_ || failed ||
         (changed && SourceControlsNeedReopen(choice.sourceId))) {
         if (!ChangeSource(choice.sourceId, Format(), rate, false, error)) return false;
         changedTo = choice.sourceId;
