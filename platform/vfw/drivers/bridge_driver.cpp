@@ -39,6 +39,7 @@ bool BridgeDriver::ChangeSource(const std::string& sourceId, VideoFormat want, A
     if (auto feed = OpenAt(next, want, rate, forCapture, text)) {
         feed_ = std::move(feed);
         sourceId_ = next;
+        atCaptureRate_ = forCapture;
         return true;
     }
     std::string again;
@@ -60,6 +61,12 @@ std::optional<AVRational> BridgeDriver::RateForCapture(AVRational captureRate) c
     const SourceKind* kind = SourceKindOf(sourceId_);
     if (!kind) return std::nullopt;
     return kind->RateForCapture(feed_.get(), captureRate);
+}
+
+bool BridgeDriver::ResumeOwnRate(bool& reopened, CaptureError& error) {
+    reopened = atCaptureRate_;
+    if (!atCaptureRate_) return true;
+    return ChangeSource(sourceId_, Format(), AVRational{0, 1}, false, error);
 }
 
 std::vector<SourceInfo> BridgeDriver::Sources() const {
