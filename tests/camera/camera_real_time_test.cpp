@@ -13,17 +13,17 @@ namespace {
 
 using CameraRealTime = CameraTest;
 
-// At 30 fps (the stream a capture at 15 runs on), every frame but each thirtieth dropped: a
-// camera of 1 frame a second.
+// At 15 fps (the rate a capture at 15 opens the camera at), every frame but each fifteenth
+// dropped: a camera of 1 frame a second.
 std::string OneFramePerSecond() {
     std::string faults;
     for (int second = 0; second < 10; ++second)
-        faults += ",fault=drop@" + std::to_string(second * 30 + 1) + ":29";
+        faults += ",fault=drop@" + std::to_string(second * 15 + 1) + ":14";
     return faults;
 }
 
 TEST_F(CameraRealTime, ASlowCamerasCaptureLastsItsTimeLimitInTheFile) {
-    SetUpCamera("format=mjpeg,size=320x240,fps=30" + OneFramePerSecond());
+    SetUpCamera("format=mjpeg,size=320x240,fps=15" + OneFramePerSecond());
     ConnectAt(320, 240);
     SetUpCapture(15, 5);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
@@ -61,25 +61,18 @@ LRESULT OnCaptured(HWND, VIDEOHDR*) {
     return TRUE;
 }
 
-struct StartCase {
-    int cameraFps;
-    int captureFps;
-    bool restart; // the stream's rate is no whole multiple of the capture's
-};
-
 // The camera's first frame after each STREAMON comes 1.5 s late, so a restart shows in the wait.
-class CameraStart : public CameraTest, public ::testing::WithParamInterface<StartCase> {};
+using CameraStart = CameraTest;
 
-TEST_P(CameraStart, AStreamAtAWholeMultipleOfTheRateIsNotRestarted) {
-    const StartCase& c = GetParam();
-    SetUpCamera("format=mjpeg,size=320x240,fps=" + std::to_string(c.cameraFps) +
-                ",fault=slowfirst:1500");
+// A capture at 20 fps opens a 30 fps camera at the nearest it offers (15).
+TEST_F(CameraStart, ACameraRestartedForACaptureGetsItsOwnRateBackAfterIt) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=slowfirst:1500");
     ConnectAt(320, 240);
     RecordPreview();
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 10));
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
     ASSERT_TRUE(window_testing::PumpUntil([] { return Shown().size() >= 5; }));
-    SetUpCapture(c.captureFps, 2);
+    SetUpCapture(20, 2);
     CAPVIDEOCALLBACK onCaptured = OnCaptured;
     ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_VIDEOSTREAM, 0, reinterpret_cast<LPARAM>(onCaptured)));
     FirstCaptured() = {};
@@ -89,23 +82,12 @@ TEST_P(CameraStart, AStreamAtAWholeMultipleOfTheRateIsNotRestarted) {
     const auto toFirst =
         std::chrono::duration_cast<std::chrono::milliseconds>(FirstCaptured() - start);
     RecordProperty("msFromStartToFirstFrame", int(toFirst.count()));
-    if (c.restart)
-        EXPECT_GE(toFirst, std::chrono::milliseconds(1400)) << "reopened at the capture's rate";
-    else
-        EXPECT_LT(toFirst, std::chrono::milliseconds(1000)) << "the stream ran on";
+    EXPECT_GE(toFirst, std::chrono::milliseconds(1400)) << "reopened at the capture's rate";
     // Afterwards the preview runs at the camera's own rate again (past its slow first frame).
     window_testing::PumpFor(2000);
     Shown().clear();
     window_testing::PumpFor(1000);
-    EXPECT_NEAR(double(Shown().size()), c.cameraFps, c.cameraFps * 0.3);
+    EXPECT_NEAR(double(Shown().size()), 30, 9);
 }
-
-INSTANTIATE_TEST_SUITE_P(Rates, CameraStart,
-                         ::testing::Values(StartCase{30, 15, false}, StartCase{30, 10, false},
-                                           StartCase{30, 20, true}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.cameraFps) + "fpsAt" +
-                                    std::to_string(info.param.captureFps);
-                         });
 
 } // namespace

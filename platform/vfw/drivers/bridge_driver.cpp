@@ -64,8 +64,9 @@ std::optional<AVRational> BridgeDriver::RateForCapture(AVRational captureRate) c
 }
 
 bool BridgeDriver::ResumeOwnRate(bool& reopened, CaptureError& error) {
-    reopened = atCaptureRate_;
-    if (!atCaptureRate_) return true;
+    // A source that failed during the capture is not opened here: the capture reports it.
+    reopened = atCaptureRate_ && feed_ && feed_->Failure().empty();
+    if (!reopened) return true;
     return ChangeSource(sourceId_, Format(), AVRational{0, 1}, false, error);
 }
 

@@ -6,7 +6,6 @@
 #include "vfw/files/unique_fd.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -16,16 +15,6 @@ namespace glimra::vfw {
 namespace {
 
 constexpr std::string_view kPrefix = "v4l2:";
-
-// Whether the capture's frame period is a whole number of the stream's, allowing for the
-// capture's period being whole microseconds (1/15 s is 66666 µs).
-bool WholeMultiple(AVRational stream, AVRational capture) {
-    if (stream.num <= 0 || stream.den <= 0 || capture.num <= 0 || capture.den <= 0) return false;
-    const double streamUs = 1e6 * stream.den / stream.num;
-    const double captureUs = 1e6 * capture.den / capture.num;
-    const double k = std::round(captureUs / streamUs);
-    return k >= 1 && std::abs(captureUs - k * streamUs) <= k;
-}
 
 } // namespace
 
@@ -66,10 +55,6 @@ AVRational CameraSource::OpeningRate(AVRational captureRate, bool forCapture) co
 std::optional<AVRational> CameraSource::RateForCapture(const VideoFeed* feed,
                                                        AVRational captureRate) const {
     if (!feed) return std::nullopt;
-    // A stream at a whole multiple of the capture's rate runs on: the capture takes every k-th
-    // frame, and a restart would only keep it waiting.
-    const AVRational running = feed->Format().frameRate;
-    if (WholeMultiple(running, captureRate)) return running;
     VideoFormat atRate = feed->Format();
     atRate.frameRate = captureRate;
     return NearestCameraFormat(feed->OfferedFormats(), atRate).frameRate;

@@ -1,7 +1,6 @@
 // A V4L2 camera ("v4l2:" and its device node), read by our own V4L2 reader. It streams at its
-// format's own rate, and at the nearest it offers to the capture's while a capture runs unless
-// its own is a whole multiple of the capture's; its controls are the device's. Internal to
-// platform/vfw.
+// format's own rate, and at the nearest it offers to the capture's while a capture runs; its
+// controls are the device's. Internal to platform/vfw.
 #pragma once
 
 #include "vfw/drivers/source_kind.h"
