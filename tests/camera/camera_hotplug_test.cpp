@@ -3,6 +3,7 @@
 #include "camera/support/camera_test_util.h"
 
 #include "vfw/capture_ext.h"
+#include "vfw/drivers/bridge_driver.h"
 #include "vfw/drivers/node_watcher.h"
 
 #include <gmock/gmock.h>
@@ -155,6 +156,31 @@ TEST(NodeWatcher, AFileMadeInTheFolderWakesItAtOnce) {
     EXPECT_TRUE(watcher.WaitForNode(std::chrono::seconds(10)));
     maker.join();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+} // namespace
+
+namespace {
+
+// Source -> OK with the camera that failed still chosen opens it again, once it is there.
+TEST_F(CameraHotplug, ChoosingTheFailedCameraAgainOpensItOnceItIsBack) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=unplug@10:1500");
+    DriverRequest request;
+    request.sourceId = "v4l2:/dev/video0";
+    CaptureError error{};
+    auto driver = BridgeDriver::Open(request, error);
+    ASSERT_TRUE(driver) << error.text;
+    ASSERT_TRUE(PumpUntil([&] { return !driver->Feed()->Failure().empty(); }));
+    const SourceChoice same{"v4l2:/dev/video0", {}};
+    std::optional<std::string> changedTo;
+    EXPECT_FALSE(driver->ApplySourceChoice(same, {15, 1}, changedTo, error))
+        << "the camera is still away";
+    EXPECT_EQ(error.id, IDS_CAP_VIDEO_OPEN_ERROR);
+    EXPECT_EQ(driver->Feed(), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    ASSERT_TRUE(driver->ApplySourceChoice(same, {15, 1}, changedTo, error)) << error.text;
+    ASSERT_NE(driver->Feed(), nullptr);
+    EXPECT_TRUE(driver->Feed()->WaitNewer(-1, std::chrono::seconds(3)));
 }
 
 } // namespace
