@@ -1,6 +1,7 @@
 #include "capture_window_handle.h"
 
 #include "glimra/capture_widget.h"
+#include "vfw/capture_ext.h"
 #include "vfw/capture_window_widget.h"
 
 #include <QMetaObject>
@@ -64,7 +65,8 @@ LRESULT CaptureWindowHandle::ErrorCallback(HWND hwnd, int id, const char* text) 
 }
 
 LRESULT CaptureWindowHandle::StatusCallback(HWND hwnd, int id, const char*) {
-    if (id != IDS_CAP_STAT_CAP_INIT && id != IDS_CAP_END) return 0;
+    if (id != IDS_CAP_STAT_CAP_INIT && id != IDS_CAP_END && id != IDS_CAP_GLIMRA_SOURCE_RETURNED)
+        return 0;
     QPointer<CaptureWidget> widget = WidgetOf(hwnd);
     if (!widget) return 0;
     QMetaObject::invokeMethod(
@@ -73,8 +75,10 @@ LRESULT CaptureWindowHandle::StatusCallback(HWND hwnd, int id, const char*) {
             if (!widget) return;
             if (id == IDS_CAP_STAT_CAP_INIT)
                 widget->CaptureBegan();
-            else
+            else if (id == IDS_CAP_END)
                 widget->CaptureFinished();
+            else
+                emit widget->sourceReturned();
         },
         Qt::QueuedConnection);
     return 0;

@@ -197,15 +197,11 @@ TEST_P(CameraDrops, DroppedFramesCountTheCamerasGapsAndTheFileKeepsRealTime) {
     const VideoPackets file = ReadVideoPackets(CaptureFile());
     ASSERT_TRUE(file.opened);
     int frames = 0;
-    std::int64_t lastSlot = -1;
     for (const VideoPacket& p : file.packets)
-        if (!p.bytes.empty()) {
-            ++frames;
-            lastSlot = p.slot;
-        }
+        frames += !p.bytes.empty();
     EXPECT_EQ(DWORD(frames), s.dwCurrentVideoFrame - s.dwCurrentVideoFramesDropped);
     // Dropped slots keep their time: the file lasts as long as the frames counted.
-    EXPECT_EQ(lastSlot + 1, std::int64_t(s.dwCurrentVideoFrame));
+    EXPECT_EQ(file.length, std::int64_t(s.dwCurrentVideoFrame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraDrops,

@@ -2,6 +2,7 @@
 
 #include "device.h"
 #include "futex.h"
+#include "node_file.h"
 #include "producer_report.h"
 #include "real_calls.h"
 
@@ -113,6 +114,7 @@ void Run(Device* d, std::int64_t start) {
                 ++d->generation;
                 const auto back = d->config.faults.UnplugBackMs();
                 d->backAt = back < 0 ? INT64_MAX : now + back * 1000000;
+                UnplugNodeFile(d->config.node, d->backAt);
                 d->streaming = false;
                 d->Changed();
                 break;

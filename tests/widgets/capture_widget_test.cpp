@@ -259,6 +259,18 @@ TEST_F(CaptureWidgets, ACameraThatGoesAwayIsReportedAsLost) {
     EXPECT_EQ(heard.errors.back().second, lost[0]);
 }
 
+TEST_F(CaptureWidgets, ACameraThatComesBackIsToldReturnedAndPreviewsAgain) {
+    fakecam::ScopedCamera unplugged{2, "node=/dev/video2,fps=15,fault=unplug@10:1000,card=Back " + TestName()};
+    Heard heard;
+    CaptureWidget* widget = Add("v4l2:/dev/video2", "back.avi", heard);
+    std::vector<std::string> told;
+    QObject::connect(widget, &CaptureWidget::sourceLost, [&] { told.push_back("lost"); });
+    QObject::connect(widget, &CaptureWidget::sourceReturned, [&] { told.push_back("returned"); });
+    ASSERT_TRUE(PumpUntil([&] { return told.size() >= 2; }, std::chrono::seconds(10)));
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(told, (std::vector<std::string>{"lost", "returned"}));
+}
+
 TEST_F(CaptureWidgets, ThePictureKeepsItsAspectRatioOrItsOwnSize) {
     Heard heard;
     auto widget = std::make_unique<CaptureWidget>();

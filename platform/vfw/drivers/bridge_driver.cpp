@@ -42,6 +42,7 @@ bool BridgeDriver::ChangeSource(const std::string& sourceId, VideoFormat want, A
     if (auto feed = OpenAt(next, want, rate, forCapture, text)) {
         feed_ = std::move(feed);
         sourceId_ = next;
+        atCaptureRate_ = forCapture;
         return true;
     }
     std::string again;
@@ -67,6 +68,13 @@ std::optional<AVRational> BridgeDriver::RateForCapture(AVRational captureRate) c
     return kind->RateForCapture(feed_.get(), captureRate);
 }
 
+bool BridgeDriver::ResumeOwnRate(bool& reopened, CaptureError& error) {
+    // A source that failed during the capture is not opened here: the capture reports it.
+    reopened = atCaptureRate_ && feed_ && feed_->Failure().empty();
+    if (!reopened) return true;
+    return ChangeSource(sourceId_, Format(), AVRational{0, 1}, false, error);
+}
+
 std::vector<SourceInfo> BridgeDriver::Sources() const {
     return ListVideoSources();
 }
@@ -88,7 +96,9 @@ bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate
         }
         changed = true;
     }
-    if (choice.sourceId != sourceId_ || !feed_ ||
+    // A source that failed (a camera unplugged) is opened anew when the user chooses it again.
+    const bool failed = !feed_ || !feed_->Failure().empty();
+    if (choice.sourceId != sourceId_ || failed ||
         (changed && SourceControlsNeedReopen(choice.sourceId))) {
         if (!ChangeSource(choice.sourceId, Format(), rate, false, error)) return false;
         changedTo = choice.sourceId;

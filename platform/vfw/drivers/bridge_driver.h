@@ -19,6 +19,7 @@ class BridgeDriver final : public CaptureDriver {
     bool ChangeSource(const std::string& sourceId, VideoFormat want, AVRational rate,
                       bool forCapture, CaptureError& error) override;
     std::optional<AVRational> RateForCapture(AVRational captureRate) const override;
+    bool ResumeOwnRate(bool& reopened, CaptureError& error) override;
     std::vector<SourceInfo> Sources() const override;
     bool ApplySourceChoice(const SourceChoice& choice, AVRational rate,
                            std::optional<std::string>& changedTo, CaptureError& error) override;
@@ -32,6 +33,7 @@ class BridgeDriver final : public CaptureDriver {
     std::unique_ptr<VideoFeed> feed_; // null once a source is gone and cannot be reopened
     std::string sourceId_;
     mutable VideoFormat last_; // the format of the feed last open
+    bool atCaptureRate_ = false; // reopened for a capture, at its rate
 };
 
 class BridgeDriverEntry final : public DriverEntry {

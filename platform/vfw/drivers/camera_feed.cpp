@@ -1,6 +1,7 @@
 #include "vfw/drivers/camera_feed.h"
 
 #include "vfw/drivers/camera_source.h"
+#include "vfw/drivers/node_watcher.h"
 #include "vfw/drivers/video_sources.h"
 
 #include <algorithm>
@@ -34,6 +35,10 @@ constexpr std::int64_t kPullLeaseMicros = 100'000;
 constexpr std::chrono::milliseconds kPullTurn{50};
 // Buffers that stay with the camera at all times; below that, frames are copied out.
 constexpr int kBuffersKeptQueued = 3;
+// A lost camera's node is looked at this often where no folder event tells of its return.
+constexpr std::chrono::milliseconds kNodePoll{250};
+// The control values to set again on a camera that returns are read back this often.
+constexpr std::int64_t kControlsNotedEvery = 1'000'000;
 
 std::int64_t NowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -116,6 +121,8 @@ std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const Vide
         settings.rateDen = chosen.frameRate.den;
     }
     V4l2Error why;
+    feed->path_ = path;
+    feed->settings_ = settings;
     feed->stream_ = V4l2Stream::Open(path, settings, why);
     if (!feed->stream_) {
         error = "The camera " + path + " cannot be opened: " + why.text + ".";
@@ -147,6 +154,7 @@ std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const Vide
                 " pixels.";
         return nullptr;
     }
+    feed->NoteControls();
     feed->reader_ = std::thread([raw = feed.get()] {
         pthread_setname_np(pthread_self(), "glimra-camera");
         raw->Read();
@@ -166,7 +174,7 @@ CameraFeed::~CameraFeed() {
 }
 
 std::string CameraFeed::SourceId() const {
-    return CameraSource::IdOf(stream_->Path());
+    return CameraSource::IdOf(path_);
 }
 
 std::optional<SourceFrame> CameraFeed::WaitNewer(std::int64_t after,
@@ -277,9 +285,16 @@ bool CameraFeed::LookDueBeforeNextFrame(std::int64_t nowMicros) const {
     return nextLook < frameInterval + kLookSlackMicros;
 }
 
+std::shared_ptr<V4l2Stream> CameraFeed::Stream() const {
+    std::lock_guard lock(streamMutex_);
+    return stream_;
+}
+
 bool CameraFeed::TakeFrame(std::chrono::milliseconds timeout) {
+    const std::shared_ptr<V4l2Stream> stream = lost_ ? nullptr : Stream();
+    if (!stream) return false;
     V4l2Error error;
-    const auto waited = stream_->Wait(timeout, error);
+    const auto waited = stream->Wait(timeout, error);
     if (waited == V4l2Stream::WaitResult::Failed) {
         Fail(error.text);
         return false;
@@ -287,8 +302,9 @@ bool CameraFeed::TakeFrame(std::chrono::milliseconds timeout) {
     if (waited == V4l2Stream::WaitResult::TimedOut) return true; // a stall is the reader's call
     std::unique_lock taking(takeMutex_);
     V4l2Buffer buffer;
-    if (!stream_->Dequeue(buffer, error)) {
+    if (!stream->Dequeue(buffer, error)) {
         if (error.code != EAGAIN) {
+            if (stream->Gone()) lost_ = true;
             Fail(error.text);
             return false;
         }
@@ -297,7 +313,7 @@ bool CameraFeed::TakeFrame(std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
-    Deliver(buffer);
+    Deliver(*stream, buffer);
     return true;
 }
 
@@ -313,21 +329,81 @@ bool CameraFeed::StandAside() {
 void CameraFeed::Read() {
     while (!stop_) {
         if (StandAside()) continue;
-        if (!TakeFrame(kPollTimeout)) return;
+        if (TakeFrame(kPollTimeout)) {
+            if (NowMicros() - controlsNotedMicros_ >= kControlsNotedEvery) NoteControls();
+            continue;
+        }
+        if (!lost_ || !AwaitReturn()) return;
     }
 }
 
-std::shared_ptr<const AVFrame> CameraFeed::RawFrame(const V4l2Buffer& buffer, bool keep) {
-    const V4l2Format& f = stream_->Format();
+void CameraFeed::NoteControls() {
+    const std::shared_ptr<V4l2Stream> stream = Stream();
+    if (!stream) return;
+    controlsNotedMicros_ = NowMicros();
+    if (auto values = stream->ReadControls(); values && !stream->Gone())
+        controls_ = std::move(*values);
+}
+
+bool CameraFeed::AwaitReturn() {
+    {
+        // The lost device only closes, once the frames still held of it are given back.
+        std::lock_guard taking(takeMutex_);
+        std::lock_guard lock(streamMutex_);
+        stream_.reset();
+    }
+    NodeWatcher watcher(path_, kNodePoll);
+    std::string why;
+    while (!stop_) {
+        if (!watcher.WaitForNode(kPollTimeout)) continue;
+        if (Reopen(why)) return true;
+        if (!why.empty()) {
+            Fail(why);
+            return false;
+        }
+        // Its node is there before the device answers (udev still setting it up).
+        std::this_thread::sleep_for(kPollTimeout);
+    }
+    return false;
+}
+
+bool CameraFeed::Reopen(std::string& why) {
+    V4l2Error error;
+    std::shared_ptr<V4l2Stream> stream = V4l2Stream::Open(path_, settings_, error);
+    if (!stream) return false;
+    const V4l2Format& got = stream->Format();
+    if (PixelFormatOfFourcc(got.fourcc) != format_.pixelFormat || got.width != format_.width ||
+        got.height != format_.height) {
+        why = "it came back at another format";
+        return false;
+    }
+    stream->WriteControls(controls_);
+    {
+        std::lock_guard taking(takeMutex_);
+        std::lock_guard lock(streamMutex_);
+        stream_ = std::move(stream);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        failure_.clear();
+    }
+    lost_ = false;
+    ++returns_;
+    return true;
+}
+
+std::shared_ptr<const AVFrame> CameraFeed::RawFrame(V4l2Stream& stream, const V4l2Buffer& buffer,
+                                                    bool keep) {
+    const V4l2Format& f = stream.Format();
     AVFrame* frame = av_frame_alloc();
     if (!frame) return nullptr;
     std::shared_ptr<const AVFrame> owned(frame, FreeFrame);
     frame->format = format_.pixelFormat;
     frame->width = f.width;
     frame->height = f.height;
-    frame->buf[0] = keep ? WrapHeld(stream_->Hold(buffer), buffer.bytes)
+    frame->buf[0] = keep ? WrapHeld(stream.Hold(buffer), buffer.bytes)
                          : CopyOf(buffer.data, buffer.bytes);
-    if (!keep) stream_->Requeue(buffer.index);
+    if (!keep) stream.Requeue(buffer.index);
     if (!frame->buf[0]) return nullptr;
     if (av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
                              format_.pixelFormat, f.width, f.height, 1) < 0)
@@ -338,13 +414,14 @@ std::shared_ptr<const AVFrame> CameraFeed::RawFrame(const V4l2Buffer& buffer, bo
     return owned;
 }
 
-std::shared_ptr<const AVPacket> CameraFeed::JpegPacket(const V4l2Buffer& buffer, bool keep) {
+std::shared_ptr<const AVPacket> CameraFeed::JpegPacket(V4l2Stream& stream,
+                                                       const V4l2Buffer& buffer, bool keep) {
     AVPacket* packet = av_packet_alloc();
     if (!packet) return nullptr;
     std::shared_ptr<const AVPacket> owned(packet, FreePacket);
-    packet->buf = keep ? WrapHeld(stream_->Hold(buffer), buffer.bytes)
+    packet->buf = keep ? WrapHeld(stream.Hold(buffer), buffer.bytes)
                        : CopyOf(buffer.data, buffer.bytes);
-    if (!keep) stream_->Requeue(buffer.index);
+    if (!keep) stream.Requeue(buffer.index);
     if (!packet->buf) return nullptr;
     packet->data = packet->buf->data;
     packet->size = static_cast<int>(buffer.bytes);
@@ -367,24 +444,23 @@ std::shared_ptr<const AVFrame> CameraFeed::Decode(AVCodecContext* decoder,
     return owned;
 }
 
-void CameraFeed::Deliver(const V4l2Buffer& buffer) {
+void CameraFeed::Deliver(V4l2Stream& stream, const V4l2Buffer& buffer) {
     const std::int64_t now = NowMicros();
-    const V4l2Format& f = stream_->Format();
+    const V4l2Format& f = stream.Format();
     // A damaged or short frame goes back at once and becomes a gap in the sequence.
     const bool whole = jpeg_ ? LooksLikeJpeg(buffer.data, buffer.bytes)
                              : buffer.bytes >= std::size_t(f.bytesPerLine) * f.height;
     if (buffer.error || !whole) {
-        stream_->Requeue(buffer.index);
+        stream.Requeue(buffer.index);
         std::lock_guard lock(mutex_);
         ++damaged_;
         return;
     }
-    const bool keep =
-        stream_->Outstanding() <= stream_->BufferCount() - kBuffersKeptQueued;
+    const bool keep = stream.Outstanding() <= stream.BufferCount() - kBuffersKeptQueued;
     SourceFrame frame;
     bool undecodable = false;
     if (jpeg_) {
-        frame.packet = JpegPacket(buffer, keep);
+        frame.packet = JpegPacket(stream, buffer, keep);
         if (frame.packet && PicturesWanted(now)) {
             frame.frame = Decode(decoder_, *frame.packet);
             undecodable = !frame.frame;
@@ -394,7 +470,7 @@ void CameraFeed::Deliver(const V4l2Buffer& buffer) {
             return;
         }
     } else {
-        frame.frame = RawFrame(buffer, keep);
+        frame.frame = RawFrame(stream, buffer, keep);
         if (!frame.frame) {
             Fail("out of memory for a frame");
             return;

@@ -11,6 +11,11 @@
 // wants pictures, and each frame a coming look of Latest (the preview's, at its own rate) will
 // take; else the newest frame on the caller's thread when Latest or WaitNewer asks for it.
 // Everything the readers see (the newest frames, the counts, the failure) is behind `mutex_`.
+//
+// Unplugged: the failure stands while the camera is away, and the camera's thread waits for its
+// node (NodeWatcher) and opens it again with the same settings and control values; the failure
+// is then cleared and Returns() counts one more. Only that thread swaps the stream; the other
+// taker holds the stream it took for as long as it uses it.
 #pragma once
 
 #include "vfw/drivers/v4l2_stream.h"
@@ -43,6 +48,7 @@ class CameraFeed final : public VideoFeed {
                                                std::chrono::milliseconds timeout) override;
     std::optional<SourceFrame> Latest() const override;
     std::string Failure() const override;
+    std::int64_t Returns() const override { return returns_; }
     // Frames the camera delivered damaged, which the preview skipped.
     std::int64_t Damaged() const;
 
@@ -51,15 +57,25 @@ class CameraFeed final : public VideoFeed {
     // Waits up to `timeout` for the device and delivers the buffer it has done, unless the other
     // taker got it first. False once the device failed (see Failure()).
     bool TakeFrame(std::chrono::milliseconds timeout);
+    std::shared_ptr<V4l2Stream> Stream() const;
+    // Once the camera was lost: waits for it to come back and opens it again; false when asked
+    // to stop first, or when it came back as another camera.
+    bool AwaitReturn();
+    // The camera opened anew as it was: false (and `why`) when it cannot be yet.
+    bool Reopen(std::string& why);
+    // Keeps the control values the camera has now, to set again once it returns.
+    void NoteControls();
     // The camera's thread: takes frames until stopped, standing aside while a capture takes them.
     void Read();
     // Waits while a capture's lease on taking frames runs; false when none does.
     bool StandAside();
-    void Deliver(const V4l2Buffer& buffer);
+    void Deliver(V4l2Stream& stream, const V4l2Buffer& buffer);
     // The buffer as a frame of raw pixels: its own bytes where enough buffers are left to the
     // camera, else a copy (so a consumer holding frames never starves it).
-    std::shared_ptr<const AVFrame> RawFrame(const V4l2Buffer& buffer, bool keep);
-    std::shared_ptr<const AVPacket> JpegPacket(const V4l2Buffer& buffer, bool keep);
+    std::shared_ptr<const AVFrame> RawFrame(V4l2Stream& stream, const V4l2Buffer& buffer,
+                                            bool keep);
+    std::shared_ptr<const AVPacket> JpegPacket(V4l2Stream& stream, const V4l2Buffer& buffer,
+                                               bool keep);
     std::shared_ptr<const AVFrame> Decode(AVCodecContext* decoder, const AVPacket& packet) const;
     // The newest frame with its picture, decoding it here where the capture thread has not.
     std::optional<SourceFrame> NewestPicture(std::unique_lock<std::mutex>& lock) const;
@@ -68,7 +84,14 @@ class CameraFeed final : public VideoFeed {
     bool LookDueBeforeNextFrame(std::int64_t nowMicros) const;
     void Fail(const std::string& why);
 
-    std::unique_ptr<V4l2Stream> stream_;
+    std::string path_;
+    V4l2Settings settings_;
+    mutable std::mutex streamMutex_;
+    std::shared_ptr<V4l2Stream> stream_; // behind streamMutex_; null while the camera is away
+    std::atomic<bool> lost_{false};
+    std::atomic<std::int64_t> returns_{0};
+    std::vector<V4l2ControlValue> controls_; // the camera's thread's
+    std::int64_t controlsNotedMicros_ = 0;   // the camera's thread's
     VideoFormat format_;
     std::vector<VideoFormat> offered_;
     std::string label_;

@@ -43,6 +43,13 @@ class CaptureDriver {
     // The rate the feed runs at while a capture at `captureRate` runs: a capture reopens it
     // first where it differs. nullopt: the feed keeps its own (the engine drops or skips to fit).
     virtual std::optional<AVRational> RateForCapture(AVRational captureRate) const = 0;
+    // After a capture: a source reopened at the capture's rate gets its own back. True when it
+    // was reopened (the feed is a new one); false with `error` set when that failed.
+    virtual bool ResumeOwnRate(bool& reopened, CaptureError& error) {
+        reopened = false;
+        (void)error;
+        return true;
+    }
 
     // The sources of the Source dialog; applying a choice sets its controls and opens it.
     // Returns false with `error` set on failure; `changedTo` is the source now open when the

@@ -33,6 +33,7 @@ struct V4l2Stream::Device {
     std::string path;
     std::mutex mutex; // the queue: QBUF, DQBUF, STREAMOFF and the descriptor's end
     bool streaming = false;
+    bool gone = false; // ENODEV: the device was unplugged, and its descriptor only closes
     int outstanding = 0;
     struct Mapping {
         void* start = MAP_FAILED;
@@ -50,6 +51,11 @@ struct V4l2Stream::Device {
     void End() {
         std::lock_guard lock(mutex);
         if (fd < 0) return;
+        if (gone) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
         if (streaming) {
             int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             V4l2Ioctl(fd, VIDIOC_STREAMOFF, &type);
@@ -63,12 +69,12 @@ struct V4l2Stream::Device {
         fd = -1;
     }
     void Queue(std::uint32_t index) {
-        if (fd < 0 || !streaming) return;
+        if (fd < 0 || !streaming || gone) return;
         v4l2_buffer b{};
         b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         b.memory = V4L2_MEMORY_MMAP;
         b.index = index;
-        V4l2Ioctl(fd, VIDIOC_QBUF, &b); // a device gone is noticed by the capture thread
+        if (V4l2Ioctl(fd, VIDIOC_QBUF, &b) < 0 && errno == ENODEV) gone = true;
     }
 };
 
@@ -203,8 +209,14 @@ bool V4l2Stream::Dequeue(V4l2Buffer& buffer, V4l2Error& error) {
     b.memory = V4L2_MEMORY_MMAP;
     {
         std::lock_guard lock(device_->mutex);
+        if (device_->gone) {
+            error = Failed("VIDIOC_DQBUF", path_, ENODEV);
+            return false;
+        }
         if (V4l2Ioctl(device_->fd, VIDIOC_DQBUF, &b) < 0) {
-            error = Failed("VIDIOC_DQBUF", path_, errno);
+            const int code = errno;
+            error = Failed("VIDIOC_DQBUF", path_, code);
+            device_->gone = code == ENODEV;
             return false;
         }
         if (b.index >= device_->mappings.size()) {
@@ -240,6 +252,39 @@ std::shared_ptr<const std::uint8_t> V4l2Stream::Hold(const V4l2Buffer& buffer) {
         --device->outstanding;
         device->Queue(index);
     });
+}
+
+std::optional<std::vector<V4l2ControlValue>> V4l2Stream::ReadControls() const {
+    std::vector<V4l2ControlValue> values;
+    v4l2_queryctrl query{};
+    query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+    while (V4l2Ioctl(device_->fd, VIDIOC_QUERYCTRL, &query) == 0) {
+        const bool settable =
+            !(query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY |
+                             V4L2_CTRL_FLAG_INACTIVE | V4L2_CTRL_FLAG_WRITE_ONLY)) &&
+            (query.type == V4L2_CTRL_TYPE_INTEGER || query.type == V4L2_CTRL_TYPE_BOOLEAN ||
+             query.type == V4L2_CTRL_TYPE_MENU || query.type == V4L2_CTRL_TYPE_INTEGER_MENU);
+        v4l2_control current{query.id, 0};
+        if (settable) {
+            if (V4l2Ioctl(device_->fd, VIDIOC_G_CTRL, &current) < 0) return std::nullopt;
+            values.push_back({query.id, current.value});
+        }
+        query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+    }
+    if (errno != EINVAL) return std::nullopt; // EINVAL: past the last control
+    return values;
+}
+
+void V4l2Stream::WriteControls(const std::vector<V4l2ControlValue>& controls) {
+    for (const V4l2ControlValue& c : controls) {
+        v4l2_control control{c.id, c.value};
+        V4l2Ioctl(device_->fd, VIDIOC_S_CTRL, &control);
+    }
+}
+
+bool V4l2Stream::Gone() const {
+    std::lock_guard lock(device_->mutex);
+    return device_->gone;
 }
 
 int V4l2Stream::Outstanding() const {

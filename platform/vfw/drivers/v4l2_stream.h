@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ struct V4l2Buffer {
     bool error = false; // V4L2_BUF_FLAG_ERROR: the data may be damaged
 };
 
+// A control's value, as read back to be set again on the same camera opened anew.
+struct V4l2ControlValue {
+    std::uint32_t id = 0;
+    std::int32_t value = 0;
+};
+
 class V4l2Stream {
   public:
     // Opens `path`, sets the format and rate, maps the buffers and starts streaming.
@@ -85,6 +92,13 @@ class V4l2Stream {
     void Requeue(std::uint32_t index);
     // Buffers handed out and not given back yet.
     int Outstanding() const;
+    // The values of the controls that can be set now (in the device's order, so an automatic
+    // control comes before the one it governs); nullopt when the device failed to answer.
+    std::optional<std::vector<V4l2ControlValue>> ReadControls() const;
+    // Sets them again; ones the device refuses now are left as they are.
+    void WriteControls(const std::vector<V4l2ControlValue>& controls);
+    // The device answered ENODEV (unplugged): nothing more is asked of it, not even at the end.
+    bool Gone() const;
 
   private:
     struct Device;

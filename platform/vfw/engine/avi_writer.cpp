@@ -350,6 +350,16 @@ bool AviWriter::WritePacket(AVPacket* pkt, int stream, AVRational from, const Ro
     return true;
 }
 
+bool AviWriter::WriteVideoEnd() {
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return false;
+    pkt->pts = pkt->dts = endVideoAt_ - 1;
+    pkt->duration = 1;
+    const bool written = WritePacket(pkt, videoStream_->index, encoder_->TimeBase(), nullptr);
+    av_packet_free(&pkt);
+    return written;
+}
+
 VideoEncoder::PacketSink AviWriter::VideoSink(bool& writeFailed) {
     return [this, &writeFailed](AVPacket* pkt, const RowGather* gather) {
         if (tap_) tap_(*pkt, gather);
@@ -407,6 +417,10 @@ bool AviWriter::Finish(CaptureError& error) {
     if (!encoder_->Flush(VideoSink(writeFailed), error)) {
         if (writeFailed) return FinishAfterFailure(error);
         ok = false;
+    }
+    if (endVideoAt_ > videoSlots_ && !WriteVideoEnd()) {
+        error = WriteError();
+        return FinishAfterFailure(error);
     }
     reserve_ = UniqueFd(-1); // the index goes into the room held for it
     avio_flush(io_);

@@ -42,6 +42,9 @@ class AviWriter {
     bool WriteCompressed(const AVPacket& packet, std::int64_t slot, CaptureError& error);
     // Whole sample frames of the stream's PCM format.
     bool WriteAudio(const std::uint8_t* data, std::size_t bytes, CaptureError& error);
+    // The video lasts `slots` whatever its last frame: Finish writes the time after that frame
+    // as empty, indexed slots (after the encoder's last packets).
+    void EndVideoAt(std::int64_t slots) { endVideoAt_ = slots; }
     // Drains the encoder, writes the index and trims the file; the file is complete afterwards.
     // After a failed write it finishes what is in the file, reporting nothing more: the failure
     // was reported when it happened.
@@ -58,6 +61,9 @@ class AviWriter {
     static int WritePacketCb(void* opaque, std::uint8_t* buf, int size);
     static std::int64_t SeekCb(void* opaque, std::int64_t offset, int whence);
     bool WritePacket(AVPacket* pkt, int stream, AVRational from, const RowGather* gather);
+    // An empty video chunk at the last slot EndVideoAt asked for; the muxer fills the gap
+    // before it with empty chunks too.
+    bool WriteVideoEnd();
     // Writes the encoder's packets to the video stream; `writeFailed` tells a refused write
     // from an encoder error.
     VideoEncoder::PacketSink VideoSink(bool& writeFailed);
@@ -93,6 +99,7 @@ class AviWriter {
     std::int64_t reserved_ = 0;
     std::int64_t chunks_ = 0;       // chunks handed to the muxer
     std::int64_t videoSlots_ = 0;
+    std::int64_t endVideoAt_ = 0;
     std::int64_t written_ = 0;      // the furthest byte that reached the file
     std::int64_t pos_ = 0;           // where the muxer is, held bytes included
     std::int64_t end_ = 0;           // the furthest byte written or held

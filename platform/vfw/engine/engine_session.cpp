@@ -284,17 +284,24 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     std::int64_t next = 0; // the next slot of the file's timeline
     bool aborted = false;
     bool audioFailed = false;
+    bool limitReached = false;
     for (;;) {
         if (abort_) {
             aborted = true;
             break;
         }
-        if (stop_ || next >= limitSlots) break;
+        if (stop_) break;
+        if (next >= limitSlots) {
+            limitReached = true;
+            break;
+        }
         if (pump && !(*pump)()) break;
         // A source that stops delivering must not hold a time-limited capture forever.
         if (limitMicros != kNoLimit &&
-            NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_)
+            NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_) {
+            limitReached = true;
             break;
+        }
         const auto wait = pump ? pumpWait : std::chrono::milliseconds(50);
         auto frame = passThrough_ ? feed_.WaitNewerPacket(last, wait) : feed_.WaitNewer(last, wait);
         UpdateElapsed();
@@ -326,7 +333,10 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         const std::int64_t due = SlotOf(*frame, *first);
         if (due < next - 1) continue;
         const std::int64_t slot = std::max(due, next);
-        if (slot >= limitSlots) break;
+        if (slot >= limitSlots) {
+            limitReached = true;
+            break;
+        }
         if (!WriteFrame(*frame, slot)) {
             aborted = true; // the file keeps what was written before the failure
             break;
@@ -345,6 +355,14 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             }
         }
         if (request_.taps.yield && !request_.taps.yield()) break; // as Stop ends it
+    }
+    // The time limit is the file's length, whatever the source's rate: the slots after its last
+    // frame are dropped ones.
+    if (limitReached && !aborted && writer_ && next > 0 && next < limitSlots) {
+        writer_->EndVideoAt(limitSlots);
+        counters_->dropped = static_cast<DWORD>(counters_->dropped + (limitSlots - next));
+        next = limitSlots;
+        counters_->frames = static_cast<DWORD>(next);
     }
     Finish(aborted, next);
     UpdateElapsed();

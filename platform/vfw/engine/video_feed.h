@@ -34,6 +34,9 @@ class VideoFeed {
     virtual std::optional<SourceFrame> Latest() const = 0;
     // Non-empty once the source has failed: what failed and why.
     virtual std::string Failure() const = 0;
+    // How often the source came back after a failure, which it then clears: a camera plugged in
+    // again, opened anew by the feed itself.
+    virtual std::int64_t Returns() const { return 0; }
 };
 
 } // namespace glimra::vfw

@@ -55,6 +55,14 @@ std::shared_ptr<DriverEntry> DriverConnection::Answering() const {
     return entry_ ? entry_ : DriverAt(0);
 }
 
+bool DriverConnection::NewReturn() {
+    VideoFeed* feed = Feed();
+    if (!feed || feed->Returns() == returnsSeen_) return false;
+    returnsSeen_ = feed->Returns();
+    failureReported_ = false;
+    return true;
+}
+
 std::optional<std::string> DriverConnection::NewFailure() {
     VideoFeed* feed = Feed();
     if (!feed || failureReported_) return std::nullopt;

@@ -28,8 +28,14 @@ class DriverConnection {
 
     // Reports the feed's failure once per feed: the text, or nullopt.
     std::optional<std::string> NewFailure();
+    // Once per return of a failed feed (a camera plugged in again): true, and its next failure
+    // is reported anew.
+    bool NewReturn();
     // A new feed was opened: its failure is reported anew.
-    void FeedChanged() { failureReported_ = false; }
+    void FeedChanged() {
+        failureReported_ = false;
+        returnsSeen_ = 0;
+    }
     // The feed's failure was told another way (by a capture).
     void FailureTold() { failureReported_ = true; }
 
@@ -54,6 +60,7 @@ class DriverConnection {
     std::shared_ptr<DriverEntry> entry_;
     std::unique_ptr<CaptureDriver> driver_;
     bool failureReported_ = false;
+    std::int64_t returnsSeen_ = 0;
 };
 
 } // namespace glimra::vfw

@@ -184,6 +184,11 @@ void CaptureWindow::FinishCapture() {
         if (const auto elapsed = connection_.Driver().CaptureElapsedMs())
             capture_.Counters().elapsedMs = *elapsed;
     lifecycle_.Move(WindowEvent::CaptureEnded);
+    bool reopened = false;
+    CaptureError resumeError{};
+    if (connection_.Connected() && !connection_.Driver().ResumeOwnRate(reopened, resumeError))
+        ReportError(resumeError.id, resumeError.text);
+    if (reopened) FeedChanged();
     preview_.ShowProgress(std::string(), true);
     // Told last: each callback may end the window or its driver.
     for (const CaptureError& error : errors) ReportCaptureError(error);

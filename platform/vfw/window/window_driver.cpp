@@ -1,6 +1,7 @@
 // Connecting the driver, its answers, the video format, and the preview.
 #include "vfw/window/capture_window.h"
 
+#include "vfw/capture_ext.h"
 #include "vfw/engine/capture_rules.h"
 #include "vfw/window/records.h"
 #include "vfw/window/video_header.h"
@@ -148,6 +149,8 @@ void CaptureWindow::Tick() {
         }
         if (lifecycle_.Destroyed()) return;
     }
+    if (connection_.NewReturn())
+        ReportStatus(IDS_CAP_GLIMRA_SOURCE_RETURNED, "The video source delivers again.");
     // While a capture runs, the capture reports its source's failure itself.
     if (const auto failure = lifecycle_.Capturing() ? std::nullopt : connection_.NewFailure()) {
         ReportError(IDS_CAP_DRIVER_ERROR, *failure);

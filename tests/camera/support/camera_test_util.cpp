@@ -101,6 +101,8 @@ VideoPackets ReadVideoPackets(const std::string& path) {
             out.width = st->codecpar->width;
             out.height = st->codecpar->height;
             out.fps = av_q2d(st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate);
+            out.length = st->nb_frames;
+            out.seconds = st->duration != AV_NOPTS_VALUE ? st->duration * av_q2d(st->time_base) : 0;
             AVPacket* pkt = av_packet_alloc();
             while (av_read_frame(ctx, pkt) >= 0) {
                 if (pkt->stream_index == stream) {

@@ -44,6 +44,8 @@ struct VideoPackets {
     unsigned tag = 0;
     int width = 0, height = 0;
     double fps = 0;
+    std::int64_t length = 0; // the stream's length in frames, empty ones included (the demuxer skips those)
+    double seconds = 0;     // and in time
     std::vector<VideoPacket> packets;
 };
 // The camera at /dev/video0 opened as a feed of 320 x 240 Motion JPEG at `rate` ({15, 1} is the

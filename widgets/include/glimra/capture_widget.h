@@ -243,8 +243,8 @@ class CaptureWidget : public QWidget {
     void errorOccurred(int id, const QString& text);
     /// The source failed (a camera unplugged); errorOccurred tells it too.
     void sourceLost(const QString& reason);
-    /// The lost source delivers again. Not emitted yet: a camera that comes back is not
-    /// reopened by itself so far (set the source again to reopen it).
+    /// The lost source delivers again: a camera plugged in again (at the same node) is reopened
+    /// by itself at the format and control values it had, and the preview resumes.
     void sourceReturned();
 
   protected:

@@ -44,6 +44,10 @@ constexpr UINT WM_CAP_GLIMRA_SET_AUDIO_SOURCE = WM_CAP_START + 204;
 /// WM_CAP_GLIMRA_GET_AUDIO_SOURCE: wParam the buffer's size, lParam the buffer; FALSE when the
 /// name does not fit.
 constexpr UINT WM_CAP_GLIMRA_GET_AUDIO_SOURCE = WM_CAP_START + 205;
+/// The status callback's id when the video source that failed delivers again: a camera that was
+/// unplugged and came back, reopened by the window itself at the same format and control
+/// values (its loss was told to the error callback as IDS_CAP_DRIVER_ERROR).
+constexpr int IDS_CAP_GLIMRA_SOURCE_RETURNED = 600;
 /// The first and the last of the extension's messages.
 ///@{
 constexpr UINT WM_CAP_GLIMRA_FIRST = WM_CAP_GLIMRA_SET_SOURCE;

@@ -20,7 +20,9 @@
 //   stall@N:MS       no frame for MS ms before frame N
 //   unplug@N[:BACK]  from frame N every call on open descriptors fails with ENODEV, poll gives
 //                    POLLERR, open and stat give ENOENT; after BACK ms the node is back and a
-//                    new open works. Fires once per process and node.
+//                    new open works. Fires once per process and node. A real file the test made at
+//                    the node's path is removed then and made again when the node is back, so
+//                    that a watch on its folder sees both, as udev's node in /dev.
 //   corrupt@N        frame N's JPEG is cut short in its scan data and has no EOI (a YUYV frame
 //                    gets V4L2_BUF_FLAG_ERROR)
 //   slowfirst:MS     the first frame after STREAMON comes MS ms late
