@@ -2,10 +2,8 @@
 
 #include "vfw/window/extension_settings.h"
 #include "vfw/window/preview_widget.h"
-#include "vfw/window/records.h"
 #include "vfw/window/trace.h"
 #include "win/qt_bridge.h"
-
 
 namespace glimra::vfw {
 
@@ -25,7 +23,13 @@ CaptureWindow::CaptureWindow()
     : context_{hwnd_, lifecycle_,
                [this](int id, const std::string& text) { ReportError(id, text); },
                [this](int id, const std::string& text) { ReportStatus(id, text); }},
-      jobs_{context_, connection_, preview_, frames_, file_, callbacks_, [this] { Tick(); },
+      jobs_{context_,
+            connection_,
+            preview_,
+            frames_,
+            file_,
+            callbacks_,
+            [this] { Tick(); },
             [this](WindowState asked) {
                 if (asked == WindowState::DestroyedCapturingHere)
                     Release();

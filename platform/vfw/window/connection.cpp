@@ -32,8 +32,8 @@ void DriverConnection::FeedChanged() {
     if (feedChanged_) feedChanged_();
 }
 
-bool DriverConnection::Reopen(const std::string& sourceId, VideoFormat want,
-                              AVRational captureRate, bool forCapture, const Reporter& report) {
+bool DriverConnection::Reopen(const std::string& sourceId, VideoFormat want, AVRational captureRate,
+                              bool forCapture, const Reporter& report) {
     if (!driver_) return false;
     CaptureError error{};
     const bool changed = driver_->ChangeSource(sourceId, want, captureRate, forCapture, error);

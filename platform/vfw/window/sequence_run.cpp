@@ -46,7 +46,8 @@ LRESULT SequenceCapture::Run(bool toFile, const CaptureJobs& jobs) {
         (!ConfirmCapture() || lifecycle.Destroyed() || !connection.Connected()))
         return FALSE;
 
-    CaptureRequest request = Request(toFile ? jobs.file.Path() : std::string(), connection.Format());
+    CaptureRequest request =
+        Request(toFile ? jobs.file.Path() : std::string(), connection.Format());
     request.setup = setup; // as confirmed, whatever the dialog's messages changed meanwhile
     request.preallocatedBytes = toFile ? jobs.file.PreallocatedFor(request.path) : 0;
     request.taps = jobs.callbacks.Taps(jobs.window.hwnd);
@@ -125,7 +126,8 @@ void SequenceCapture::Pulse(const CaptureJobs& jobs) {
 
 void SequenceCapture::DeliverErrors(const CaptureJobs& jobs) {
     if (!session_) return;
-    for (const CaptureError& error : session_->TakeErrors()) ReportError(error, jobs);
+    for (const CaptureError& error : session_->TakeErrors())
+        ReportError(error, jobs);
 }
 
 void SequenceCapture::ReportError(const CaptureError& error, const CaptureJobs& jobs) {
@@ -143,7 +145,8 @@ void SequenceCapture::Finish(const CaptureJobs& jobs) {
     jobs.window.lifecycle.Move(WindowEvent::CaptureEnded);
     jobs.preview.ShowProgress(std::string(), true);
     // Told last: each callback may end the window or its driver.
-    for (const CaptureError& error : errors) ReportError(error, jobs);
+    for (const CaptureError& error : errors)
+        ReportError(error, jobs);
     jobs.window.status(IDS_CAP_END, "Capture end");
 }
 

@@ -24,8 +24,8 @@ constexpr unsigned kAny = Bit(S::Idle) | Bit(S::Connected) | Bit(S::CapturingHer
                           Bit(S::DestroyedCapturingHere) | Bit(S::DestroyedWhileBusy);
 // No capture runs and the window is not gone.
 constexpr unsigned kIdle = Bit(S::Idle) | Bit(S::Connected);
-constexpr unsigned kCapture = Bit(S::CapturingHere) | Bit(S::CapturingOnWorker) |
-                              Bit(S::Stopping) | Bit(S::DestroyedCapturingHere);
+constexpr unsigned kCapture = Bit(S::CapturingHere) | Bit(S::CapturingOnWorker) | Bit(S::Stopping) |
+                              Bit(S::DestroyedCapturingHere);
 
 LRESULT Refused(CaptureWindow&, UINT, WPARAM, LPARAM) {
     return FALSE;
