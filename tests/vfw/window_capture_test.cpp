@@ -299,6 +299,57 @@ TEST_F(WindowCapture, SequenceNoFileCountsFramesAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
+// What would change a running capture, or the file a single-frame capture writes, is refused
+// without a word; a second capture is refused with the reason; the capture is untouched.
+TEST_F(WindowCapture, WhileACaptureRunsWhatWouldChangeItIsRefused) {
+    const char* other = "C:\\Other.avi";
+    const struct {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool refusedWhileSingleFrame;
+    } cases[] = {
+        {WM_CAP_DRIVER_CONNECT, 0, 0, false},
+        {WM_CAP_SET_USER_DATA, 0, 7, false},
+        {WM_CAP_SET_CALLBACK_FRAME, 0, 0, true},
+        {WM_CAP_FILE_SET_CAPTURE_FILE, 0, reinterpret_cast<LPARAM>(other), true},
+        {WM_CAP_FILE_ALLOCATE, 0, 1024, false},
+        {WM_CAP_GRAB_FRAME_NOSTOP, 0, 0, false},
+        {WM_CAP_PAL_AUTOCREATE, 1, 16, false},
+        {WM_CAP_SINGLE_FRAME_OPEN, 0, 0, true},
+    };
+    Setup(true, 0);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ErrorLog::Clear();
+    for (const auto& c : cases)
+        EXPECT_EQ(Send(c.msg, c.wParam, c.lParam), FALSE) << CapMessageName(c.msg);
+    EXPECT_TRUE(ErrorLog::All().empty());
+    EXPECT_FALSE(Send(WM_CAP_SEQUENCE));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_RECORDING_ERROR);
+    EXPECT_TRUE(Status().fCapturingNow) << "the capture goes on";
+    EXPECT_EQ(Send(WM_CAP_GET_USER_DATA), 0);
+    ASSERT_TRUE(Send(WM_CAP_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return !Status().fCapturingNow; }));
+    EXPECT_FALSE(Send(WM_CAP_STOP)) << "nothing left to stop";
+
+    ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME_OPEN));
+    ErrorLog::Clear();
+    for (const auto& c : cases) {
+        if (c.refusedWhileSingleFrame) {
+            EXPECT_EQ(Send(c.msg, c.wParam, c.lParam), FALSE) << CapMessageName(c.msg);
+        }
+    }
+    EXPECT_TRUE(Send(WM_CAP_SET_USER_DATA, 0, 7)) << "the rest is taken";
+    EXPECT_EQ(Send(WM_CAP_GET_USER_DATA), 7);
+    EXPECT_FALSE(Send(WM_CAP_SEQUENCE));
+    ASSERT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_EQ(ErrorLog::All()[0].id, IDS_CAP_RECORDING_ERROR);
+    ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME_CLOSE));
+    const AviInfo info = Probe(File());
+    ASSERT_TRUE(info.opened) << info.error;
+}
+
 TEST_F(WindowCapture, ThreeSingleFramesGiveAThreeFrameFile) {
     ASSERT_TRUE(Send(WM_CAP_SINGLE_FRAME_OPEN));
     EXPECT_FALSE(Send(WM_CAP_SINGLE_FRAME_OPEN)) << "already open";

@@ -1,11 +1,9 @@
 #include "vfw/window/capture_window.h"
 
+#include "vfw/window/extension_settings.h"
 #include "vfw/window/preview_widget.h"
-#include "vfw/window/records.h"
 #include "vfw/window/trace.h"
 #include "win/qt_bridge.h"
-
-#include <cstring>
 
 namespace glimra::vfw {
 
@@ -20,6 +18,31 @@ bool EndsACapture(UINT msg) {
 }
 
 } // namespace
+
+CaptureWindow::CaptureWindow()
+    : context_{hwnd_, lifecycle_,
+               [this](int id, const std::string& text) { ReportError(id, text); },
+               [this](int id, const std::string& text) { ReportStatus(id, text); }},
+      jobs_{context_,
+            connection_,
+            preview_,
+            frames_,
+            file_,
+            callbacks_,
+            [this] { Tick(); },
+            [this](WindowState asked) {
+                if (asked == WindowState::DestroyedCapturingHere)
+                    Release();
+                else if (asked == WindowState::Stopping && connection_.Connected())
+                    DropDriver();
+            }},
+      status_(hwnd_, lifecycle_, callbacks_, connection_, preview_, frames_, capture_, file_),
+      dialogs_(context_, connection_, capture_) {
+    connection_.OnFeedChanged([this] {
+        preview_.Forget();
+        frames_.Forget();
+    });
+}
 
 HWND CaptureWindow::Create(const char* name, DWORD style, int x, int y, int width, int height,
                            HWND parent) {
@@ -80,153 +103,16 @@ void CaptureWindow::Teardown() {
 void CaptureWindow::Release() {
     preview_.StopTimer(hwnd_);
     capture_.StopSession();
-    FinishCapture(); // a capture still running keeps every frame it took
+    capture_.Finish(jobs_); // a capture still running keeps every frame it took
     capture_.DropSingleFrame();
     connection_.Disconnect();
     callbacks_.Clear();
 }
 
 bool CaptureWindow::Capturing() {
-    if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) FinishCapture();
+    if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) capture_.Finish(jobs_);
     // A window destroyed while a handler runs takes no more commands.
     return lifecycle_.Destroyed() || lifecycle_.Capturing();
-}
-
-LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (const auto driver = connection_.Answering())
-        if (const auto refusal = driver->Refusal(msg)) {
-            ReportError(refusal->id, refusal->text);
-            return FALSE;
-        }
-    switch (msg) {
-    case WM_CAP_GET_CAPSTREAMPTR:
-        return 0; // there is no stream object to hand out
-    case WM_CAP_SET_CALLBACK_ERROR:
-    case WM_CAP_SET_CALLBACK_STATUS:
-    case WM_CAP_SET_CALLBACK_YIELD:
-    case WM_CAP_SET_CALLBACK_FRAME:
-    case WM_CAP_SET_CALLBACK_VIDEOSTREAM:
-    case WM_CAP_SET_CALLBACK_WAVESTREAM:
-        // A capture, streaming or single-frame, keeps the callbacks it started with.
-        if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
-        return callbacks_.Set(msg, lParam) ? TRUE : FALSE;
-    case WM_CAP_GET_USER_DATA:
-        return callbacks_.UserData();
-    case WM_CAP_SET_USER_DATA:
-        if (Capturing()) return FALSE;
-        callbacks_.SetUserData(lParam);
-        return TRUE;
-    case WM_CAP_DRIVER_CONNECT:
-        return Connect(wParam);
-    case WM_CAP_DRIVER_DISCONNECT:
-        return Disconnect();
-    case WM_CAP_DRIVER_GET_NAME:
-    case WM_CAP_DRIVER_GET_VERSION:
-        return GetDriverText(msg, wParam, lParam);
-    case WM_CAP_DRIVER_GET_CAPS:
-        return GetDriverCaps(wParam, lParam);
-    case WM_CAP_FILE_SET_CAPTURE_FILE:
-        if (Capturing() || capture_.SingleFrameOpen()) return FALSE;
-        return file_.TakeName(lParam, Reporter());
-    case WM_CAP_FILE_GET_CAPTURE_FILE: {
-        const auto driver = connection_.Answering();
-        return file_.NameOut(wParam, lParam,
-                             driver ? driver->ReportedCaptureFile() : std::nullopt);
-    }
-    case WM_CAP_FILE_ALLOCATE:
-        if (Capturing()) return FALSE;
-        // A driver without frames in memory writes no file to set space aside in.
-        return file_.AllocateFor(lParam, !connection_.Connected() || connection_.Feed(),
-                                 Reporter());
-    case WM_CAP_FILE_SAVEAS:
-        if (Capturing()) return FALSE;
-        return file_.CopyTo(lParam, connection_.Connected() && !connection_.Feed(), Reporter());
-    case WM_CAP_FILE_SET_INFOCHUNK:
-        return FALSE; // info chunks are not written into capture files
-    case WM_CAP_FILE_SAVEDIB:
-        return SaveDib(lParam);
-    case WM_CAP_EDIT_COPY:
-        return EditCopy();
-    case WM_CAP_SET_AUDIOFORMAT:
-        return SetAudioFormat(wParam, lParam);
-    case WM_CAP_GET_AUDIOFORMAT:
-        return GetAudioFormat(wParam, lParam);
-    case WM_CAP_DLG_VIDEOFORMAT:
-        return FormatDialog();
-    case WM_CAP_DLG_VIDEOSOURCE:
-        return SourceDialog();
-    case WM_CAP_DLG_VIDEODISPLAY:
-        return DisplayDialog();
-    case WM_CAP_DLG_VIDEOCOMPRESSION:
-        return CompressionDialog();
-    case WM_CAP_GET_VIDEOFORMAT:
-        return GetVideoFormat(wParam, lParam);
-    case WM_CAP_SET_VIDEOFORMAT:
-        return SetVideoFormat(wParam, lParam);
-    case WM_CAP_SET_PREVIEW:
-        if (!connection_.Connected()) return FALSE;
-        preview_.SetPreview(wParam != 0);
-        return TRUE;
-    case WM_CAP_SET_OVERLAY:
-        if (!connection_.Connected()) return FALSE;
-        // A device without overlay refuses it.
-        if (wParam && !connection_.Driver().OverlayInUse()) return FALSE;
-        preview_.SetOverlay(wParam != 0);
-        return TRUE;
-    case WM_CAP_SET_PREVIEWRATE:
-        if (!connection_.Connected()) return FALSE;
-        preview_.SetRate(hwnd_, wParam);
-        return TRUE;
-    case WM_CAP_SET_SCALE:
-        preview_.SetScale(wParam != 0);
-        if (frames_.Buffer()) ShowFrame(*frames_.Buffer()); // at the size the new setting paints
-        return TRUE;
-    case WM_CAP_GET_STATUS:
-        return GetStatus(wParam, lParam);
-    case WM_CAP_SET_SCROLL: {
-        if (!lParam) return FALSE;
-        POINT scroll;
-        std::memcpy(&scroll, reinterpret_cast<const void*>(lParam), sizeof scroll);
-        preview_.SetScroll(scroll);
-        return TRUE;
-    }
-    case WM_CAP_GRAB_FRAME:
-        return GrabFrame(true);
-    case WM_CAP_GRAB_FRAME_NOSTOP:
-        return GrabFrame(false);
-    case WM_CAP_SEQUENCE:
-        return Sequence(true);
-    case WM_CAP_SEQUENCE_NOFILE:
-        return Sequence(false);
-    case WM_CAP_SET_SEQUENCE_SETUP:
-        if (!lParam || wParam == 0 || Capturing()) return FALSE;
-        return capture_.SetupIn(wParam, lParam);
-    case WM_CAP_GET_SEQUENCE_SETUP:
-        return capture_.SetupOut(wParam, lParam);
-    case WM_CAP_SET_MCI_DEVICE:
-    case WM_CAP_GET_MCI_DEVICE:
-        return FALSE; // no MCI devices (VCRs, laserdiscs) on this system
-    case WM_CAP_STOP:
-        return StopCapture(false);
-    case WM_CAP_ABORT:
-        return StopCapture(true);
-    case WM_CAP_SINGLE_FRAME_OPEN:
-        return SingleFrameOpen();
-    case WM_CAP_SINGLE_FRAME_CLOSE:
-        return SingleFrameClose();
-    case WM_CAP_SINGLE_FRAME:
-        return SingleFrame();
-    case WM_CAP_PAL_OPEN:
-    case WM_CAP_PAL_SAVE:
-    case WM_CAP_PAL_PASTE:
-        return FALSE; // palette files and pasted palettes are not supported
-    case WM_CAP_PAL_AUTOCREATE:
-        return PaletteAuto(wParam, lParam);
-    case WM_CAP_PAL_MANUALCREATE:
-        return PaletteManual(wParam, lParam);
-    default:
-        return Extension(msg, wParam, lParam);
-    }
 }
 
 } // namespace glimra::vfw

@@ -18,7 +18,7 @@ bool DriverConnection::Connect(WPARAM index, AVRational captureRate, CaptureErro
     if (!driver) return false;
     entry_ = std::move(entry);
     driver_ = std::move(driver);
-    failureReported_ = false;
+    FeedChanged();
     return true;
 }
 
@@ -27,23 +27,78 @@ void DriverConnection::Disconnect() {
     entry_.reset();
 }
 
-bool DriverConnection::ChangeSource(const std::string& sourceId, VideoFormat want,
-                                    AVRational captureRate, bool forCapture,
-                                    CaptureError& error) {
-    if (!driver_->ChangeSource(sourceId, want, captureRate, forCapture, error)) return false;
+void DriverConnection::FeedChanged() {
+    failureReported_ = false;
+    returnsSeen_ = 0;
+    if (feedChanged_) feedChanged_();
+}
+
+bool DriverConnection::Reopen(const std::string& sourceId, VideoFormat want, AVRational captureRate,
+                              bool forCapture, const Reporter& report) {
+    if (!driver_) return false;
+    CaptureError error{};
+    const bool changed = driver_->ChangeSource(sourceId, want, captureRate, forCapture, error);
+    FeedChanged();
+    if (!changed) {
+        report(error.id, error.text);
+        return false;
+    }
     wantFormat_ = Format();
     return true;
 }
 
 bool DriverConnection::ApplySourceChoice(const SourceChoice& choice, AVRational captureRate,
-                                         std::optional<std::string>& changedTo,
-                                         CaptureError& error) {
-    if (!driver_->ApplySourceChoice(choice, captureRate, changedTo, error)) return false;
+                                         const Reporter& report) {
+    std::optional<std::string> changedTo;
+    CaptureError error{};
+    const bool applied = driver_->ApplySourceChoice(choice, captureRate, changedTo, error);
+    if (changedTo || !applied) FeedChanged();
+    if (!applied) {
+        report(error.id, error.text);
+        return false;
+    }
     if (changedTo) {
         wantFormat_ = Format();
         chosenSource_ = *changedTo;
     }
     return true;
+}
+
+bool DriverConnection::ChooseFormat(const VideoFormat& format, AVRational captureRate,
+                                    const Reporter& report) {
+    wantFormat_ = format;
+    return Reopen(std::string(), format, captureRate, false, report);
+}
+
+LRESULT DriverConnection::TakeSource(const std::string& id, AVRational captureRate,
+                                     const Reporter& report) {
+    if (id.empty()) {
+        report(IDS_CAP_VIDEO_OPEN_ERROR, "No video source was given.");
+        return FALSE;
+    }
+    if (driver_ && !Reopen(id, Format(), captureRate, false, report)) return FALSE;
+    chosenSource_ = id;
+    return TRUE;
+}
+
+void DriverConnection::ResumeOwnRate(const Reporter& report) {
+    if (!driver_) return;
+    bool reopened = false;
+    CaptureError error{};
+    if (!driver_->ResumeOwnRate(reopened, error)) report(error.id, error.text);
+    if (reopened) FeedChanged();
+}
+
+std::optional<DWORD> DriverConnection::CaptureElapsedMs() const {
+    return driver_ ? driver_->CaptureElapsedMs() : std::nullopt;
+}
+
+std::optional<WAVEFORMATEX> DriverConnection::AudioFormat() const {
+    return driver_ ? driver_->AudioFormat() : std::nullopt;
+}
+
+std::optional<bool> DriverConnection::TakeAudioFormat(const WAVEFORMATEX& format) {
+    return driver_ ? driver_->TakeAudioFormat(format) : std::nullopt;
 }
 
 std::string DriverConnection::SourceId() const {

@@ -6,6 +6,7 @@
 #include "vfw/drivers/video_feed.h"
 #include "vfw/engine/frame_convert.h"
 #include "vfw/engine/palette.h"
+#include "vfw/window/window_context.h"
 
 #include <chrono>
 #include <functional>
@@ -22,10 +23,11 @@ struct FrameWanted {
     const char* purpose = nullptr;
 };
 
+class Preview;
+
 class FrameStore {
   public:
     static constexpr std::chrono::milliseconds kWait{3000};
-    using Reporter = std::function<void(int id, const std::string& text)>;
 
     // Waits for a frame newer than `after` (-1: any); nullopt after reporting why not.
     static std::optional<SourceFrame> Await(VideoFeed& feed, std::int64_t after,
@@ -38,26 +40,45 @@ class FrameStore {
     // A new feed or none: its frames are not those of the last one.
     void Forget() { buffer_.reset(); }
 
-    FrameConverter& Converter() { return converter_; }
     // The frame as DIB rows in a buffer reused between calls, for `use`. Taken from the member
     // while in use, so that a grab from within `use` gets rows of its own.
     void WithDib(const SourceFrame& frame,
                  const std::function<void(std::vector<std::uint8_t>& rows)>& use);
+
+    // Paints `frame` in `preview` and keeps it as the frame buffer.
+    void Show(const SourceFrame& frame, Preview& preview);
+    // Hands `frame` to the frame callback of `hwnd` as DIB rows, when one is registered.
+    void CallBack(const SourceFrame& frame, CAPVIDEOCALLBACK callback, HWND hwnd);
+
+    // The frame messages, once the window has let them through. `feed` null: a driver without
+    // frames in memory, which answers and does nothing.
+    // GRAB_FRAME and GRAB_FRAME_NOSTOP: a new frame shown and handed to the frame callback.
+    LRESULT Grab(VideoFeed* feed, bool stopPreview, Preview& preview, CAPVIDEOCALLBACK callback,
+                 const WindowContext& window);
+    // EDIT_COPY: the frame buffer to the clipboard.
+    LRESULT CopyOut(VideoFeed* feed, const Reporter& report);
+    // FILE_SAVEDIB, the name read first; `connected` false refuses it once read.
+    LRESULT SaveDib(LPARAM name, bool connected, VideoFeed* feed, const std::string& capturePath,
+                    const Reporter& report);
+    // PAL_AUTOCREATE: the feed asked for anew after the status callback.
+    LRESULT AutoPalette(WPARAM frames, LPARAM colours, const std::function<VideoFeed*()>& feed,
+                        const WindowContext& window);
+    // PAL_MANUALCREATE.
+    LRESULT ManualPalette(WPARAM sampleThisFrame, LPARAM colours, VideoFeed* feed,
+                          const Reporter& report);
 
     // PAL_AUTOCREATE: a palette of `colours` from `frames` new frames of the feed `feed` gives,
     // asked before each frame (a callback may have ended the driver meanwhile); false with
     // the error reported when no frame came at all.
     bool BuildPalette(const std::function<VideoFeed*()>& feed, std::size_t frames, int colours,
                       const Reporter& report);
-    // PAL_MANUALCREATE: frames sampled one at a time, then the palette built from them.
-    bool Sampling() const { return !manualSamples_.empty(); }
-    std::size_t Samples() const { return manualSamples_.size(); }
-    void SampleColours(int colours) { manualColours_ = colours; }
-    bool Sample(VideoFeed& feed);
-    bool BuildSampledPalette();
     bool HasPalette() const { return !palette_.empty(); }
 
   private:
+    // PAL_MANUALCREATE: frames sampled one at a time, then the palette built from them.
+    bool Sampling() const { return !manualSamples_.empty(); }
+    bool Sample(VideoFeed& feed);
+    bool BuildSampledPalette();
     // A frame newer than `after`, or nullopt when none comes in time; nothing reported.
     static std::optional<SourceFrame> Newer(VideoFeed& feed, std::int64_t after);
 

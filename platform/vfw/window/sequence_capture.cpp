@@ -74,29 +74,7 @@ void SequenceCapture::CaptureNothing(DWORD elapsedMs) {
     capturedOnce_ = true;
 }
 
-bool SequenceCapture::OpenSingleFrame(const std::string& path, const VideoFormat& format,
-                                      CaptureError& error) {
-    singleFrame_ = OpenSingleFrameFile(path, format, codec_, error);
-    if (!singleFrame_) return false;
-    lastSingleFrame_ = -1;
-    counters_.Reset();
-    capturedOnce_ = true;
-    return true;
-}
-
-bool SequenceCapture::AppendSingleFrame(const SourceFrame& frame, CaptureError& error) {
-    if (!singleFrame_->Append(frame, error)) return false;
-    lastSingleFrame_ = frame.number;
-    counters_.frames = singleFrame_->Frames();
-    return true;
-}
-
-bool SequenceCapture::CloseSingleFrame(CaptureError& error) {
-    const auto file = std::move(singleFrame_);
-    return file->Close(error);
-}
-
-std::vector<CaptureError> SequenceCapture::End() {
+std::vector<CaptureError> SequenceCapture::Join() {
     if (!session_) return {};
     auto session = std::move(session_);
     session->Join();

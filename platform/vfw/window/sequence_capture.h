@@ -4,13 +4,35 @@
 #pragma once
 
 #include "vfw/engine/capture_engine.h"
-#include "vfw/window/capture_input.h"
 #include "vfw/vfw.h"
+#include "vfw/window/callbacks.h"
+#include "vfw/window/capture_file.h"
+#include "vfw/window/capture_input.h"
+#include "vfw/window/connection.h"
+#include "vfw/window/frame_store.h"
+#include "vfw/window/preview.h"
+#include "vfw/window/window_context.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace glimra::vfw {
+
+// The window's other jobs, as a capture uses them.
+struct CaptureJobs {
+    const WindowContext& window;
+    DriverConnection& connection;
+    Preview& preview;
+    FrameStore& frames;
+    CaptureFile& file;
+    WindowCallbacks& callbacks;
+    // The preview's turn, while a capture inside its message pumps the window.
+    std::function<void()> tick;
+    // A capture inside its message has ended in state `asked` (a disconnect or the window's
+    // end asked for meanwhile): the window does what was asked.
+    std::function<void(WindowState asked)> ended;
+};
 
 class SequenceCapture {
   public:
@@ -18,31 +40,43 @@ class SequenceCapture {
     ~SequenceCapture();
 
     AVRational Rate() const;
-    // A session (running, or ended and not yet finished) or an open single-frame file.
-    bool HasSession() const { return session_ != nullptr; }
     bool SessionRunning() const { return session_ && session_->Running(); }
-
-    // Takes a started session; its input filter holds back other input when `here`.
-    void Begin(std::unique_ptr<CaptureSession> session, bool here);
-    CaptureSession& Session() const { return *session_; }
-    bool AbortRequested() const { return inputFilter_ && inputFilter_->AbortRequested(); }
     void StopSession() {
         if (session_) session_->Stop();
     }
-    // Joins the session and finishes its file; returns the errors it had left.
-    std::vector<CaptureError> End();
-    std::string ProgressText() const;
 
-    // What the next capture asks for, into `path` (empty for none) from a feed of `format`.
-    CaptureRequest Request(const std::string& path, const VideoFormat& format) const;
+    // SEQUENCE and SEQUENCE_NOFILE, a driver connected: runs the capture inside the message,
+    // or starts it on its worker (the setup's fYield).
+    LRESULT Run(bool toFile, const CaptureJobs& jobs);
+    // STOP and ABORT, a capture running.
+    LRESULT End(bool abort);
+    // Finishes the capture's file, then tells the callbacks (which may end the window).
+    void Finish(const CaptureJobs& jobs);
+    // The window's timer while a capture runs: an abort key taken, a worker's ended capture
+    // finished, else its errors told and its progress shown.
+    void Pulse(const CaptureJobs& jobs);
+
+    // SINGLE_FRAME_OPEN, SINGLE_FRAME and SINGLE_FRAME_CLOSE, a driver connected.
+    LRESULT OpenSingle(const CaptureJobs& jobs);
+    LRESULT AddSingle(const CaptureJobs& jobs);
+    LRESULT CloseSingle(const CaptureJobs& jobs);
+
+    // GET_AUDIOFORMAT and SET_AUDIOFORMAT; a driver that states its own answers for it.
+    // `capturing` is asked once the sender's buffer has been found readable.
+    LRESULT AudioOut(WPARAM size, LPARAM buffer, const DriverConnection& connection) const;
+    LRESULT AudioIn(WPARAM size, LPARAM buffer, DriverConnection& connection,
+                    const std::function<bool()>& capturing, const Reporter& report);
+    // The extension's SET_CODEC (an encoder of this system, a quality up to 100, 0 for the
+    // default) and GET_CODEC.
+    LRESULT TakeCodec(const std::string& encoder, WPARAM quality, const Reporter& report);
+    LRESULT CodecOut(WPARAM size, LPARAM buffer) const;
+
     const CAPTUREPARMS& Setup() const { return setup_; }
     // GET_SEQUENCE_SETUP and SET_SEQUENCE_SETUP (a buffer given, no capture running): the
     // sender's setup, the fields past its size keeping their values; one the capture cannot
     // run with is refused.
     LRESULT SetupOut(WPARAM size, LPARAM buffer) const;
     LRESULT SetupIn(WPARAM size, LPARAM buffer);
-    const WAVEFORMATEX& Audio() const { return audio_; }
-    void SetAudio(const WAVEFORMATEX& format) { audio_ = format; }
     const VideoCodecChoice& Codec() const { return codec_; }
     // A codec chosen by the sender or the Compression dialog; until then a camera's own
     // compressed frames are kept as they come.
@@ -50,25 +84,33 @@ class SequenceCapture {
     const std::string& AudioSource() const { return audioSource_; }
     void SetAudioSource(std::string source) { audioSource_ = std::move(source); }
 
-    CaptureCounters& Counters() { return counters_; }
     const CaptureCounters& Counters() const { return counters_; }
-    // A driver without frames in memory: a capture of no frames that took `elapsedMs`.
-    void CaptureNothing(DWORD elapsedMs);
     bool CapturedOnce() const { return capturedOnce_; }
-    // The file could not take all the last capture gave it.
-    bool Failed() const { return failed_; }
-    void FileFailed() { failed_ = true; }
 
     // Single-frame capture: a file open between SINGLE_FRAME_OPEN and SINGLE_FRAME_CLOSE.
     bool SingleFrameOpen() const { return singleFrame_ != nullptr; }
-    bool OpenSingleFrame(const std::string& path, const VideoFormat& format, CaptureError& error);
-    std::int64_t LastSingleFrame() const { return lastSingleFrame_; }
-    bool AppendSingleFrame(const SourceFrame& frame, CaptureError& error);
-    bool CloseSingleFrame(CaptureError& error);
     // Closes the file as it is (the driver or the window going).
     void DropSingleFrame() { singleFrame_.reset(); }
 
   private:
+    // Takes a started session; its input filter holds back other input when `here`.
+    void Begin(std::unique_ptr<CaptureSession> session, bool here);
+    bool AbortRequested() const { return inputFilter_ && inputFilter_->AbortRequested(); }
+    // Joins the session and finishes its file; returns the errors it had left.
+    std::vector<CaptureError> Join();
+    // The end of a capture of this message: finished, then what was asked meanwhile is done.
+    void FinishHere(const CaptureJobs& jobs);
+    void DeliverErrors(const CaptureJobs& jobs);
+    // Tells one of the capture's errors, noting a file that could not take it all and a
+    // source's failure (told once).
+    void ReportError(const CaptureError& error, const CaptureJobs& jobs);
+    std::string ProgressText() const;
+    void UpdateProgress(const CaptureJobs& jobs, bool now = false);
+    // A driver without frames in memory: a capture of no frames that took `elapsedMs`.
+    void CaptureNothing(DWORD elapsedMs);
+    // What the next capture asks for, into `path` (empty for none) from a feed of `format`.
+    CaptureRequest Request(const std::string& path, const VideoFormat& format) const;
+
     CAPTUREPARMS setup_;
     WAVEFORMATEX audio_;
     VideoCodecChoice codec_;
