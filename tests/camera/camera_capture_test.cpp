@@ -21,10 +21,6 @@ namespace {
 
 class CameraCapture : public CameraTest {
   protected:
-    void TearDown() override {
-        glimra::vfw::testing::OnDriverDialogShown({});
-        CameraTest::TearDown();
-    }
     // The JPEG the camera gives for each strip number, read from it directly.
     static std::map<std::int64_t, std::vector<std::uint8_t>> ReferenceJpegs(int w, int h) {
         std::map<std::int64_t, std::vector<std::uint8_t>> ref;

@@ -33,10 +33,6 @@ class CameraControls : public CameraTest {
         SetUpCamera("card=" + card + ",format=yuyv,size=320x240");
         ASSERT_TRUE(Send(WM_CAP_DRIVER_CONNECT, 0));
     }
-    void TearDown() override {
-        glimra::vfw::testing::OnDriverDialogShown({});
-        CameraTest::TearDown();
-    }
     // Opens the Source dialog and lets `act` use it; `accept` ends it with OK, else Cancel.
     void InDialog(const std::function<void(QDialog&)>& act, bool accept) {
         bool shown = false;

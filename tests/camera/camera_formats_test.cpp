@@ -16,22 +16,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-constexpr DWORD FourCC(const char (&s)[5]) {
-    return DWORD(std::uint8_t(s[0])) | DWORD(std::uint8_t(s[1])) << 8 |
-           DWORD(std::uint8_t(s[2])) << 16 | DWORD(std::uint8_t(s[3])) << 24;
-}
-
 class CameraFormats : public CameraTest {
   protected:
-    void TearDown() override {
-        glimra::vfw::testing::OnDriverDialogShown({});
-        CameraTest::TearDown();
-    }
-    BITMAPINFOHEADER Header() {
-        BITMAPINFOHEADER h{};
-        EXPECT_EQ(Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h), LRESULT(sizeof h));
-        return h;
-    }
     bool Ask(DWORD compression, WORD bits) {
         BITMAPINFOHEADER h = Header();
         h.biCompression = compression;

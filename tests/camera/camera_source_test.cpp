@@ -20,22 +20,8 @@ using glimra::vfw::window_testing::PumpUntil;
 
 namespace {
 
-constexpr DWORD FourCC(const char (&s)[5]) {
-    return DWORD(std::uint8_t(s[0])) | DWORD(std::uint8_t(s[1])) << 8 |
-           DWORD(std::uint8_t(s[2])) << 16 | DWORD(std::uint8_t(s[3])) << 24;
-}
-
 class CameraSource : public CameraTest {
   protected:
-    void TearDown() override {
-        glimra::vfw::testing::OnDriverDialogShown({});
-        CameraTest::TearDown();
-    }
-    BITMAPINFOHEADER Header() {
-        BITMAPINFOHEADER h{};
-        EXPECT_EQ(Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h), LRESULT(sizeof h));
-        return h;
-    }
     // The texts of a combo box of the next dialog, which is then answered by `answer`.
     void OnDialog(std::function<void(QDialog&)> answer) {
         glimra::vfw::testing::OnDriverDialogShown(std::move(answer));

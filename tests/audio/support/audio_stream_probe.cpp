@@ -1,5 +1,7 @@
 #include "audio/support/audio_stream_probe.h"
 
+#include "support/ffmpeg_reading.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,22 +12,10 @@ namespace glimra::audio_testing {
 
 namespace {
 
-struct Input {
-    AVFormatContext* ctx = nullptr;
-    ~Input() { avformat_close_input(&ctx); }
-};
-struct Decoder {
-    AVCodecContext* ctx = nullptr;
-    ~Decoder() { avcodec_free_context(&ctx); }
-};
-struct Packet {
-    AVPacket* pkt = av_packet_alloc();
-    ~Packet() { av_packet_free(&pkt); }
-};
-struct Frame {
-    AVFrame* frame = av_frame_alloc();
-    ~Frame() { av_frame_free(&frame); }
-};
+using glimra::testing::reading::Decoder;
+using glimra::testing::reading::Input;
+using glimra::testing::reading::Frame;
+using glimra::testing::reading::Packet;
 
 std::string ErrorText(int err) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};

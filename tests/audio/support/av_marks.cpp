@@ -1,6 +1,7 @@
 #include "audio/support/av_marks.h"
 
 #include "audio/support/audio_stream_probe.h"
+#include "support/ffmpeg_reading.h"
 
 #include <cmath>
 
@@ -20,22 +21,10 @@ constexpr double kClickLevel = 0.3;
 constexpr double kQuietSeconds = 0.2;
 constexpr double kPairingSeconds = 0.5;
 
-struct Input {
-    AVFormatContext* ctx = nullptr;
-    ~Input() { avformat_close_input(&ctx); }
-};
-struct Decoder {
-    AVCodecContext* ctx = nullptr;
-    ~Decoder() { avcodec_free_context(&ctx); }
-};
-struct Packet {
-    AVPacket* pkt = av_packet_alloc();
-    ~Packet() { av_packet_free(&pkt); }
-};
-struct Frame {
-    AVFrame* frame = av_frame_alloc();
-    ~Frame() { av_frame_free(&frame); }
-};
+using glimra::testing::reading::Decoder;
+using glimra::testing::reading::Input;
+using glimra::testing::reading::Frame;
+using glimra::testing::reading::Packet;
 
 // The mean of the luma plane, or of the first byte of each pixel for a packed format; for the
 // flash's white and the camera's bars either tells them apart.

@@ -1,5 +1,6 @@
 #include "camera/support/camera_test_util.h"
 
+#include "vfw/dialogs/driver_dialogs.h"
 #include "vfw/drivers/video_feed.h"
 
 #include <cstdlib>
@@ -21,7 +22,14 @@ void CameraTest::SetUpCamera(const std::string& settings, const std::string& sou
     Shown().clear();
 }
 
+BITMAPINFOHEADER CameraTest::Header() {
+    BITMAPINFOHEADER h{};
+    EXPECT_EQ(Send(WM_CAP_GET_VIDEOFORMAT, sizeof h, &h), LRESULT(sizeof h));
+    return h;
+}
+
 void CameraTest::TearDown() {
+    glimra::vfw::testing::OnDriverDialogShown({});
     SendMessageA(cap, WM_CAP_SET_CALLBACK_FRAME, 0, 0);
     CaptureWindowTest::TearDown();
     camera_.reset();

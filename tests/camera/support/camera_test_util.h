@@ -19,10 +19,13 @@ namespace glimra::vfw::camera_testing {
 class CameraTest : public window_testing::CaptureWindowTest {
   protected:
     void SetUpCamera(const std::string& settings, const std::string& source = "v4l2:/dev/video0");
+    // Also takes away a dialog answer the test left.
     void TearDown() override;
     // Connects driver 0 and sets the camera's frame size (it starts at the classic 160 x 120),
     // keeping its pixel format.
     void ConnectAt(int width, int height);
+    // The window's video format, as WM_CAP_GET_VIDEOFORMAT gives it.
+    BITMAPINFOHEADER Header();
     // Sets the sequence setup for a capture of `seconds` at `fps` without audio or dialogs.
     void SetUpCapture(int fps, int seconds, bool yield = false);
     // The frame numbers the preview showed (read from the frame callback), in order.
@@ -33,6 +36,12 @@ class CameraTest : public window_testing::CaptureWindowTest {
     std::unique_ptr<fakecam::ScopedCamera> camera_;
     window_testing::TempFolder folder_;
 };
+
+// A four-character code as BITMAPINFOHEADER::biCompression holds it.
+constexpr DWORD FourCC(const char (&s)[5]) {
+    return DWORD(std::uint8_t(s[0])) | DWORD(std::uint8_t(s[1])) << 8 |
+           DWORD(std::uint8_t(s[2])) << 16 | DWORD(std::uint8_t(s[3])) << 24;
+}
 
 struct VideoPacket {
     std::vector<std::uint8_t> bytes; // empty for a dropped slot

@@ -1,5 +1,7 @@
 #include "vfw/support/capture_avi_probe.h"
 
+#include "support/ffmpeg_reading.h"
+
 #include <cmath>
 
 extern "C" {
@@ -14,14 +16,8 @@ namespace glimra::vfw::testing {
 
 namespace {
 
-struct Input {
-    AVFormatContext* ctx = nullptr;
-    ~Input() { avformat_close_input(&ctx); }
-};
-struct Decoder {
-    AVCodecContext* ctx = nullptr;
-    ~Decoder() { avcodec_free_context(&ctx); }
-};
+using glimra::testing::reading::Decoder;
+using glimra::testing::reading::Input;
 
 } // namespace
 
