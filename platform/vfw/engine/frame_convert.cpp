@@ -14,12 +14,15 @@ bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, int width, 
     return true;
 }
 
-QImage FrameConverter::ToImage(const AVFrame& frame, QSize size) {
+QImage FrameConverter::ToImage(const AVFrame& frame, QSize size, QImage::Format format) {
     if (frame.width <= 0 || frame.height <= 0) return {};
     if (size.isEmpty()) size = QSize(frame.width, frame.height);
-    QImage image(size, QImage::Format_RGB888);
-    if (image.isNull() || !Convert(frame, AV_PIX_FMT_RGB24, size.width(), size.height(),
-                                   image.bits(), static_cast<int>(image.bytesPerLine())))
+    // RGB32 is 0xffRRGGBB in native order, as FFmpeg's RGB32.
+    const AVPixelFormat to = format == QImage::Format_RGB32 ? AV_PIX_FMT_RGB32 : AV_PIX_FMT_RGB24;
+    if (format != QImage::Format_RGB32) format = QImage::Format_RGB888;
+    QImage image(size, format);
+    if (image.isNull() || !Convert(frame, to, size.width(), size.height(), image.bits(),
+                                   static_cast<int>(image.bytesPerLine())))
         return {};
     return image;
 }

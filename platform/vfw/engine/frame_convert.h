@@ -13,9 +13,10 @@ namespace glimra::vfw {
 
 class FrameConverter {
   public:
-    // RGB888 at the frame's size, or scaled to `size` in the same pass; null when the frame
-    // cannot be converted.
-    QImage ToImage(const AVFrame& frame, QSize size = {});
+    // RGB888 (or RGB32, which paints without a further conversion) at the frame's size, or
+    // scaled to `size` in the same pass; null when the frame cannot be converted.
+    QImage ToImage(const AVFrame& frame, QSize size = {},
+                   QImage::Format format = QImage::Format_RGB888);
     BgrImage ToBgr(const AVFrame& frame); // empty pixels when it cannot be converted
     // The frame as a DIB's pixel data: BGR24 rows, bottom row first, each padded to 4 bytes.
     // False (and `out` empty) when it cannot be converted.

@@ -25,6 +25,16 @@ std::optional<SourceFrame> FrameStore::Await(VideoFeed& feed, std::int64_t after
 
 std::optional<SourceFrame> FrameStore::Current(VideoFeed& feed, const FrameWanted& wanted,
                                                const Reporter& report) {
+    if (buffer_ && !buffer_->frame) {
+        auto whole = feed.Completed(*buffer_);
+        if (!whole) {
+            report(wanted.errorId, std::string("No frame to be ") +
+                                       (wanted.purpose ? wanted.purpose : "used") +
+                                       ": the current frame does not decode.");
+            return std::nullopt;
+        }
+        buffer_ = std::move(whole);
+    }
     if (buffer_) return buffer_;
     if (auto frame = Await(feed, -1, wanted, report)) {
         buffer_ = frame;
@@ -74,6 +84,7 @@ bool FrameStore::BuildSampledPalette() {
 
 void FrameStore::WithDib(const SourceFrame& frame,
                          const std::function<void(std::vector<std::uint8_t>& rows)>& use) {
+    if (!frame.frame) return;
     std::vector<std::uint8_t> rows = std::move(dib_);
     if (converter_.ToDib(*frame.frame, rows)) use(rows);
     dib_ = std::move(rows);
