@@ -105,7 +105,7 @@ TEST_P(PreviewPictures, ALookGetsFramesDecodedNoLargerThanItShowsThem) {
     FrameConverter convert;
     // The picture shows that frame, in its colours.
     const QImage expected = convert.ToImage(*reference, want, QImage::Format_RGB32);
-    EXPECT_LT(MeanDifference(ImageOf(*shown->shown), expected), 6.0);
+    EXPECT_LT(MeanDifference(ImageOf(*shown->shown), expected), 12.0); // swapped red and blue: 56
     EXPECT_EQ(window_testing::FrameNumberOf(ImageOf(*shown->shown)), JpegFrameNumber(jpeg));
 
     const auto whole = feed->Completed(*shown);

@@ -8,6 +8,7 @@
 extern "C" {
 #include <jpeglib.h>
 #include <libavutil/buffer.h>
+#include <libavutil/macros.h>
 }
 
 namespace glimra::vfw {
@@ -18,6 +19,8 @@ std::atomic<std::int64_t> wholeDecodes{0};
 std::atomic<std::int64_t> reducedDecodes{0};
 std::atomic<std::int64_t> lastReducedSize{0}; // width << 32 | height
 
+// What a picture's rows are aligned to.
+constexpr int kRowAlign = 64;
 // The reductions the decoder makes cheaply: its DCT scaled to 4, 2 or 1 point a side of 8.
 constexpr int kMostReduction = 3;
 
@@ -130,7 +133,10 @@ ShownPictures::~ShownPictures() {
 }
 
 AVFrame* ShownPictures::NewPicture(int width, int height) {
-    const int bytes = width * height * 4;
+    // Rows padded as FFmpeg pads its own: its conversions write whole runs of pixels, past the
+    // end of a row whose width is not a multiple of theirs.
+    const int stride = FFALIGN(width * 4, kRowAlign);
+    const int bytes = stride * height + kRowAlign;
     if (!pool_ || poolBytes_ != bytes) {
         av_buffer_pool_uninit(&pool_);
         pool_ = av_buffer_pool_init(static_cast<std::size_t>(bytes), av_buffer_alloc);
@@ -144,7 +150,7 @@ AVFrame* ShownPictures::NewPicture(int width, int height) {
         return nullptr;
     }
     picture->data[0] = picture->buf[0]->data;
-    picture->linesize[0] = width * 4;
+    picture->linesize[0] = stride;
     picture->format = AV_PIX_FMT_RGB32;
     picture->width = width;
     picture->height = height;

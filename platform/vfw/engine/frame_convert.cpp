@@ -1,5 +1,10 @@
 #include "vfw/engine/frame_convert.h"
 
+extern "C" {
+#include <libavutil/macros.h>
+#include <libavutil/mem.h>
+}
+
 namespace glimra::vfw {
 
 bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, int width, int height,
@@ -20,11 +25,18 @@ QImage FrameConverter::ToImage(const AVFrame& frame, QSize size, QImage::Format 
     // RGB32 is 0xffRRGGBB in native order, as FFmpeg's RGB32.
     const AVPixelFormat to = format == QImage::Format_RGB32 ? AV_PIX_FMT_RGB32 : AV_PIX_FMT_RGB24;
     if (format != QImage::Format_RGB32) format = QImage::Format_RGB888;
-    QImage image(size, format);
-    if (image.isNull() || !Convert(frame, to, size.width(), size.height(), image.bits(),
-                                   static_cast<int>(image.bytesPerLine())))
+    // Rows padded as FFmpeg pads its own: its conversions write whole runs of pixels, past the
+    // end of a row whose width is not a multiple of theirs.
+    constexpr int kAlign = 64;
+    const int stride = FFALIGN(size.width() * (format == QImage::Format_RGB32 ? 4 : 3), kAlign);
+    auto* rows = static_cast<std::uint8_t*>(
+        av_malloc(static_cast<std::size_t>(stride) * size.height() + kAlign));
+    if (!rows) return {};
+    if (!Convert(frame, to, size.width(), size.height(), rows, stride)) {
+        av_free(rows);
         return {};
-    return image;
+    }
+    return QImage(rows, size.width(), size.height(), stride, format, av_free, rows);
 }
 
 BgrImage FrameConverter::ToBgr(const AVFrame& frame) {
