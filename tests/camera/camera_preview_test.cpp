@@ -29,7 +29,12 @@ using glimra::vfw::window_testing::PumpUntil;
 
 namespace {
 
-using CameraPreview = CameraTest;
+class CameraPreview : public CameraTest {
+  protected:
+    // The demo's window (160 x 120, scaled) previewing the connected 1280 x 720 camera every
+    // `rateMs`, once its first picture is painted and the looks' rate is known.
+    PreviewWidget* StartSmallPreview(int rateMs);
+};
 
 // An RGB32 picture as an image (a copy).
 QImage ImageOf(const AVFrame& f) {
@@ -154,8 +159,17 @@ class PaintCount : public QObject {
     QPointer<PreviewWidget> widget_;
 };
 
-PreviewWidget* PreviewOf(HWND cap) {
-    return dynamic_cast<PreviewWidget*>(glimra::win::ClientWidget(cap));
+PreviewWidget* CameraPreview::StartSmallPreview(int rateMs) {
+    auto* widget = dynamic_cast<PreviewWidget*>(glimra::win::ClientWidget(cap));
+    EXPECT_TRUE(widget);
+    if (!widget || !Send(WM_CAP_SET_SCALE, TRUE) || !Send(WM_CAP_SET_PREVIEWRATE, rateMs) ||
+        !Send(WM_CAP_SET_PREVIEW, TRUE) ||
+        !PumpUntil([&] { return widget->Image().size() == QSize(160, 120); })) {
+        ADD_FAILURE() << "no small preview";
+        return nullptr;
+    }
+    PumpFor(300);
+    return widget;
 }
 
 // The demo's window: 160 x 120, scaled, of a 1280 x 720 camera, its timer three times as fast
@@ -164,13 +178,8 @@ PreviewWidget* PreviewOf(HWND cap) {
 TEST_F(CameraPreview, ASmallPreviewDecodesAQuarterAndPaintsEachNewFrameOnce) {
     SetUpCamera("format=mjpeg,size=1280x720,fps=30");
     ConnectAt(1280, 720);
-    ASSERT_TRUE(Send(WM_CAP_SET_SCALE, TRUE));
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 11));
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
-    PreviewWidget* widget = PreviewOf(cap);
+    PreviewWidget* widget = StartSmallPreview(11);
     ASSERT_TRUE(widget);
-    ASSERT_TRUE(PumpUntil([&] { return !widget->Image().isNull(); }));
-    PumpFor(300); // the looks' rate is known
     PaintCount count(widget);
     const auto before = CountedJpegDecodes();
     PumpFor(1500);
@@ -237,13 +246,8 @@ TEST_F(CameraPreview, GrabsCopiesDibFilesAndCapturesOfASmallPreviewAreWholeFrame
     const auto jpegs = ReferenceJpegs(1280, 720);
     ASSERT_EQ(jpegs.size(), 30u);
     ConnectAt(1280, 720);
-    ASSERT_TRUE(Send(WM_CAP_SET_SCALE, TRUE));
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 15));
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
-    PreviewWidget* widget = PreviewOf(cap);
+    PreviewWidget* widget = StartSmallPreview(15);
     ASSERT_TRUE(widget);
-    ASSERT_TRUE(PumpUntil([&] { return widget->Image().size() == QSize(160, 120); }));
-    PumpFor(300);
     // The frame the preview shows last stays the window's frame: shown small, never whole.
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, FALSE));
     PumpFor(50);

@@ -2,6 +2,7 @@
 
 #include "vfw/drivers/camera_source.h"
 #include "vfw/drivers/node_watcher.h"
+#include "vfw/drivers/shown_pictures.h"
 #include "vfw/drivers/video_sources.h"
 
 #include <algorithm>
@@ -75,11 +76,6 @@ bool LooksLikeJpeg(const std::uint8_t* data, std::size_t bytes) {
     for (std::size_t i = bytes - 1; i > from; --i)
         if (data[i - 1] == 0xFF && data[i] == 0xD9) return true;
     return false;
-}
-
-void FreeFrame(const AVFrame* f) {
-    AVFrame* owned = const_cast<AVFrame*>(f);
-    av_frame_free(&owned);
 }
 
 void FreePacket(const AVPacket* p) {

@@ -90,11 +90,6 @@ bool Decode(jpeg_decompress_struct& info, Errors& errors, std::uint8_t* rows, st
     return errors.warnings == 0;
 }
 
-void FreeFrame(const AVFrame* f) {
-    AVFrame* owned = const_cast<AVFrame*>(f);
-    av_frame_free(&owned);
-}
-
 } // namespace
 
 int JpegReduction(int width, int height, int shownWidth, int shownHeight) {
