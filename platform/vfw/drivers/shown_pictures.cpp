@@ -1,5 +1,7 @@
 #include "vfw/drivers/shown_pictures.h"
 
+#include "vfw/engine/frame_convert.h"
+
 #include <atomic>
 #include <csetjmp>
 #include <cstddef>
@@ -211,14 +213,14 @@ std::shared_ptr<const AVFrame> ShownPictures::Reduced(const AVPacket& packet, in
     }
     testing::CountJpegDecode(decoded_->width, decoded_->height, frameWidth, frameHeight);
     std::shared_ptr<const AVFrame> picture(NewPicture(width, height), FreeFrame);
-    scaler_.reset(sws_getCachedContext(scaler_.release(), decoded_->width, decoded_->height,
-                                       AVPixelFormat(decoded_->format), width, height,
-                                       AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
-    if (picture && scaler_)
+    const bool ready = ReadyScaler(scaler_, decoded_->width, decoded_->height,
+                                   AVPixelFormat(decoded_->format), width, height,
+                                   AV_PIX_FMT_RGB32, SWS_POINT);
+    if (picture && ready)
         sws_scale(scaler_.get(), decoded_->data, decoded_->linesize, 0, decoded_->height,
                   picture->data, picture->linesize);
     av_frame_unref(decoded_.get());
-    if (!scaler_) return nullptr;
+    if (!ready) return nullptr;
     return picture;
 }
 

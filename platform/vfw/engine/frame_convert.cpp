@@ -7,12 +7,46 @@ extern "C" {
 
 namespace glimra::vfw {
 
+namespace {
+
+// The plain layout a full-range one is the same as, and whether it was full range.
+AVPixelFormat PlainLayout(AVPixelFormat format, bool& fullRange) {
+    fullRange = true;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    default: fullRange = false; return format;
+    }
+}
+
+} // namespace
+
+bool ReadyScaler(SwsPtr& scaler, int width, int height, AVPixelFormat from, int toWidth,
+                 int toHeight, AVPixelFormat to, int flags) {
+    bool fullRange = false;
+    const AVPixelFormat plain = PlainLayout(from, fullRange);
+    scaler.reset(sws_getCachedContext(scaler.release(), width, height, plain, toWidth, toHeight,
+                                      to, flags, nullptr, nullptr, nullptr));
+    if (!scaler) return false;
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(scaler.get(), &inverse, &srcRange, &table, &dstRange,
+                                 &brightness, &contrast, &saturation) >= 0 &&
+        srcRange != int(fullRange))
+        sws_setColorspaceDetails(scaler.get(), inverse, int(fullRange), table, dstRange,
+                                 brightness, contrast, saturation);
+    return true;
+}
+
 bool FrameConverter::Convert(const AVFrame& frame, AVPixelFormat to, int width, int height,
                              std::uint8_t* data, int stride) {
-    context_.reset(sws_getCachedContext(context_.release(), frame.width, frame.height,
-                                        static_cast<AVPixelFormat>(frame.format), width, height, to,
-                                        SWS_POINT, nullptr, nullptr, nullptr));
-    if (!context_) return false;
+    if (!ReadyScaler(context_, frame.width, frame.height,
+                     static_cast<AVPixelFormat>(frame.format), width, height, to, SWS_POINT))
+        return false;
     std::uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
     sws_scale(context_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);

@@ -11,6 +11,13 @@
 
 namespace glimra::vfw {
 
+// Makes `scaler` ready to turn `from` frames of `width` x `height` into `to` at `toWidth` x
+// `toHeight`, keeping it from its last use where those are the same. A JPEG's full-range
+// layouts go in as their plain twins with the range set: named as they are, swscale would make
+// a new context on every call. False when swscale cannot.
+bool ReadyScaler(SwsPtr& scaler, int width, int height, AVPixelFormat from, int toWidth,
+                 int toHeight, AVPixelFormat to, int flags);
+
 class FrameConverter {
   public:
     // RGB888 (or RGB32, which paints without a further conversion) at the frame's size, or
