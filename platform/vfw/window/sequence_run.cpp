@@ -126,6 +126,8 @@ void SequenceCapture::Pulse(const CaptureJobs& jobs) {
 
 void SequenceCapture::DeliverErrors(const CaptureJobs& jobs) {
     if (!session_) return;
+    for (const CaptureError& notice : session_->TakeNotices())
+        jobs.window.status(notice.id, notice.text);
     for (const CaptureError& error : session_->TakeErrors())
         ReportError(error, jobs);
 }
@@ -140,12 +142,15 @@ void SequenceCapture::ReportError(const CaptureError& error, const CaptureJobs& 
 
 void SequenceCapture::Finish(const CaptureJobs& jobs) {
     if (!session_) return;
-    const auto errors = Join();
+    std::vector<CaptureError> notices;
+    const auto errors = Join(notices);
     if (const auto elapsed = jobs.connection.CaptureElapsedMs()) counters_.elapsedMs = *elapsed;
     jobs.window.lifecycle.Move(WindowEvent::CaptureEnded);
     jobs.connection.ResumeOwnRate(jobs.window.error);
     jobs.preview.ShowProgress(std::string(), true);
     // Told last: each callback may end the window or its driver.
+    for (const CaptureError& notice : notices)
+        jobs.window.status(notice.id, notice.text);
     for (const CaptureError& error : errors)
         ReportError(error, jobs);
     jobs.window.status(IDS_CAP_END, "Capture end");
