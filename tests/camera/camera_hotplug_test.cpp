@@ -233,6 +233,63 @@ TEST(NodeWatcher, AFileMadeInTheFolderWakesItAtOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
+// The nodes worth trying once a camera is lost: its own once it is back, and video nodes that
+// appear in its folder after the loss; not those there before, nor one that answered as another
+// camera, until it has gone away and come again.
+TEST(NodeWatcher, NamesItsNodeAndTheVideoNodesThatAppearAfterTheLoss) {
+    TempFolder dev;
+    const std::string own = dev.File("video0");
+    MakeFile(dev.File("video3"));  // another camera, there all along
+    MakeFile(dev.File("notes.txt")); // no video node
+    NodeWatcher watcher(own, std::chrono::seconds(30));
+    ASSERT_TRUE(watcher.Watching());
+    EXPECT_THAT(watcher.WaitForCandidates(std::chrono::milliseconds(50)), IsEmpty());
+    MakeFile(dev.File("video4"));
+    MakeFile(dev.File("video12"));
+    EXPECT_THAT(watcher.WaitForCandidates(std::chrono::seconds(5)),
+                ::testing::UnorderedElementsAre(dev.File("video4"), dev.File("video12")));
+    watcher.SetAside(dev.File("video12"));
+    MakeFile(own);
+    EXPECT_THAT(watcher.WaitForCandidates(std::chrono::seconds(5)),
+                ::testing::ElementsAre(own, dev.File("video4"))) << "its own node first";
+    syscall(SYS_unlinkat, AT_FDCWD, dev.File("video12").c_str(), 0);
+    syscall(SYS_unlinkat, AT_FDCWD, own.c_str(), 0);
+    EXPECT_THAT(watcher.WaitForCandidates(std::chrono::seconds(5)),
+                ::testing::ElementsAre(dev.File("video4")));
+    MakeFile(dev.File("video12")); // gone and come again: worth a try once more
+    EXPECT_THAT(watcher.WaitForCandidates(std::chrono::seconds(5)),
+                ::testing::ElementsAre(dev.File("video12"), dev.File("video4")));
+}
+
+// Another camera that appears in the folder while the lost one is away is asked who it is and
+// left alone; the lost one is found where it comes back.
+TEST_F(CameraHotplug, AnotherCameraAppearingMeanwhileIsLeftAlone) {
+    TempFolder dev, elsewhere;
+    const std::string node = dev.File("video0");
+    const std::string back = dev.File("video1");
+    // Camera 1 is set up away from the folder first: it is moved there once camera 0 is lost.
+    fakecam::ScopedCamera other(1, "node=" + elsewhere.File("video9") + ",card=Another Camera");
+    SetUpCamera("node=" + node + ",returnnode=" + back +
+                    ",format=mjpeg,size=320x240,fps=30,fault=unplug@45:1500",
+                "v4l2:" + node);
+    MakeFile(node);
+    Statuses().clear();
+    RecordPreview();
+    ConnectAt(320, 240);
+    ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, reinterpret_cast<LPARAM>(&OnStatus)));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 20));
+    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
+    ASSERT_TRUE(PumpUntil([] { return !ErrorLog::All().empty(); }));
+    setenv("GLIMRA_FAKECAM_CAMERA1", ("node=" + dev.File("video2") + ",card=Another Camera").c_str(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return Count(Statuses(), IDS_CAP_GLIMRA_SOURCE_RETURNED) > 0; },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(SourceNow(), "v4l2:" + back);
+    const std::size_t before = Shown().size();
+    EXPECT_TRUE(PumpUntil([&] { return Shown().size() >= before + 3; }, std::chrono::seconds(3)));
+    EXPECT_EQ(ErrorLog::All().size(), 1u);
+    EXPECT_THAT(DeadCalls(), IsEmpty());
+}
+
 } // namespace
 
 namespace {
