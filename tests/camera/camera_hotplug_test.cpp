@@ -400,6 +400,37 @@ TEST_P(CameraAwayDuringCapture, ResumesIntoTheSameFileKeepingRealTime) {
     EXPECT_THAT(DeadCalls(), IsEmpty());
 }
 
+// Stopped while its camera is away: the file lasts until the stop all the same. The camera is
+// still away afterwards, which the window then tells as it tells any camera lost.
+TEST_F(CameraHotplug, ACaptureStoppedWhileItsCameraIsAwayLastsUntilTheStop) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=unplug@45:6000");
+    Statuses().clear();
+    ConnectAt(320, 240);
+    ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, reinterpret_cast<LPARAM>(&OnStatus)));
+    SetUpCapture(30, 0, true);
+    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
+    ASSERT_TRUE(PumpUntil([] { return Count(Statuses(), IDS_CAP_GLIMRA_SOURCE_AWAY) > 0; },
+                          std::chrono::seconds(5)));
+    PumpFor(1500);
+    ASSERT_TRUE(Send(WM_CAP_STOP));
+    ASSERT_TRUE(PumpUntil([&] { return !Status().fCapturingNow; }));
+    PumpFor(300);
+    const CAPSTATUS s = Status();
+    const VideoPackets file = ReadVideoPackets(CaptureFile());
+    ASSERT_TRUE(file.opened);
+    RecordProperty("captureMs", int(s.dwCurrentTimeElapsedMS));
+    RecordProperty("fileMs", int(file.seconds * 1000));
+    EXPECT_NEAR(file.seconds, s.dwCurrentTimeElapsedMS / 1000.0, 0.25);
+    EXPECT_GT(file.seconds, 2.5) << "1.5 s of frames, then 1.5 s away";
+    EXPECT_EQ(file.length, std::int64_t(s.dwCurrentVideoFrame));
+    ASSERT_FALSE(file.packets.empty());
+    EXPECT_LT(file.packets.back().slot, 50) << "no frame after the loss";
+    EXPECT_EQ(ErrorsWithId(IDS_CAP_GLIMRA_SOURCE_GAP), 1);
+    EXPECT_EQ(ErrorsWithId(IDS_CAP_DRIVER_ERROR), 1);
+    EXPECT_EQ(ErrorLog::All().size(), 2u);
+    EXPECT_THAT(DeadCalls(), IsEmpty());
+}
+
 const AwayCase kAwayCases[] = {
     {"BackAtItsNode", false, false},
     {"BackAtAnotherNodeWithItsSound", true, true},
