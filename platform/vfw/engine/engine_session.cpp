@@ -36,9 +36,8 @@ SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, Capture
                          std::unique_ptr<VideoEncoder> dibEncoder, bool passThrough)
     : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
       audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)),
-      periodUs_(request.setup.dwRequestMicroSecPerFrame),
-      rate_(FrameRateInEffect(request.setup.dwRequestMicroSecPerFrame)),
-      slotUs_(1e6 * rate_.den / rate_.num), passThrough_(passThrough),
+      period_(request_.PeriodInEffect()), slotUs_(1e6 * period_.Rate().den / period_.Rate().num),
+      passThrough_(passThrough),
       audioMaster_(audio_ && request.setup.AVStreamMaster == AVSTREAMMASTER_AUDIO) {
     // A camera that delivers at the capture's period numbers the slots itself: a gap in its
     // sequence is a dropped frame whatever the load on this machine did to the arrival times.
@@ -181,7 +180,7 @@ void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
     }
     const std::int64_t slot =
         packet.pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, packet.pts);
-    request_.taps.video(data, size, static_cast<DWORD>(SlotsToMicros(slot, rate_) / 1000),
+    request_.taps.video(data, size, static_cast<DWORD>(SlotsToMicros(slot, period_.Rate()) / 1000),
                         (packet.flags & AV_PKT_FLAG_KEY) != 0);
 }
 
@@ -288,7 +287,7 @@ bool SessionCore::PumpAudio(std::int64_t upTo, bool finishing) {
 
 void SessionCore::FinishAudio(std::int64_t videoSlots) {
     if (!audio_) return;
-    const std::int64_t target = SlotsToSamples(videoSlots, rate_, audio_->Format().rate);
+    const std::int64_t target = SlotsToSamples(videoSlots, period_.Rate(), audio_->Format().rate);
     const std::int64_t deadline = NowMicros() + kAudioGraceMicros;
     while (PumpAudio(target, true) && audioSamples_ < target && NowMicros() < deadline &&
            audio_->Failure().empty() && !abort_)
@@ -334,8 +333,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     }
     // Inside the window's message the pump is offered a turn after each frame, and at least ten
     // times a second when frames are slow or stop; it decides itself how often to run.
-    const auto pumpWait =
-        std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
+    const auto pumpWait = std::chrono::milliseconds(
+        std::clamp<std::int64_t>(std::int64_t(period_.Micros()) * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
     returnsSeen_ = feed_.Returns();
@@ -358,7 +357,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         if (pump && !(*pump)()) break;
         // A source that stops delivering must not hold a time-limited capture forever.
         if (limitMicros != kNoLimit &&
-            NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_) {
+            NowMicros() - startMicros_ >
+                limitMicros + 1'000'000 + 2 * std::int64_t(period_.Micros())) {
             limitReached = true;
             break;
         }
@@ -424,7 +424,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         counters_->dropped = static_cast<DWORD>(counters_->dropped + (slot - next));
         next = slot + 1;
         counters_->frames = static_cast<DWORD>(next);
-        if (!PumpAudio(SlotsToSamples(next, rate_, audio_ ? audio_->Format().rate : 0))) {
+        if (!PumpAudio(SlotsToSamples(next, period_.Rate(), audio_ ? audio_->Format().rate : 0))) {
             aborted = true;
             break;
         }
