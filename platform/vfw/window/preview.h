@@ -21,12 +21,14 @@ class Preview {
     void SetWidget(PreviewWidget* widget) { widget_ = widget; }
     PreviewWidget* Widget() const { return widget_; }
 
-    // The window's timer for the preview: WM_TIMER with this id comes at the preview rate.
+    // The window's timer: WM_TIMER with this id comes at the preview rate while the preview is
+    // on, else four times a second at most (a capture's counts, the source's failure or return).
     static constexpr std::uintptr_t kTimerId = 1;
-    // (Re)starts the timer of `hwnd` at the preview rate. The window layer owns it: it ends
-    // with the window.
+    // (Re)starts the timer of `hwnd`. The window layer owns it: it ends with the window.
     void StartTimer(HWND hwnd);
     void StopTimer(HWND hwnd);
+    // The timer's period now.
+    UINT TickMs() const;
 
     // Paints `frame` (scaled to the window where scaling is on).
     void Show(const SourceFrame& frame);
@@ -34,16 +36,18 @@ class Preview {
     // A new feed or none: the next frame is new whatever its number.
     void Forget() { shownNumber_ = -1; }
     bool Shown(const SourceFrame& frame) const { return frame.number == shownNumber_; }
-    // The capture's counts over the preview; between two calls less than half a second apart
-    // only when `now` is set. An empty text removes them.
-    void ShowProgress(const std::string& text, bool now);
+    // Whether the capture's counts are to be shown over the preview now: the window can be seen
+    // and they were last shown half a second ago or more, or `now` is set. True takes the turn.
+    bool ProgressTurn(bool now);
+    // The capture's counts over the preview; an empty text removes them.
+    void ShowProgress(const std::string& text);
 
     void SetScale(bool scale);
     void SetScroll(POINT scroll);
     // Preview and overlay exclude each other: turning one on turns the other off.
     void SetPreview(bool on);
     void SetOverlay(bool on);
-    void Off() { preview_ = overlay_ = false; }
+    void Off();
     // The rate, kept between 1 ms and a minute; the timer of `hwnd` restarted at it.
     void SetRate(HWND hwnd, WPARAM ms);
 
@@ -56,6 +60,11 @@ class Preview {
     std::chrono::milliseconds PumpBeat() const;
 
   private:
+    // The timer restarted where its period changed.
+    void Retime();
+
+    HWND timerWindow_ = 0; // whose timer runs, 0 for none
+    UINT timerMs_ = 0;     // at this period
     bool preview_ = false;
     bool overlay_ = false;
     bool scale_ = false;

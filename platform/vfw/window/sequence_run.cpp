@@ -144,7 +144,7 @@ void SequenceCapture::Finish(const CaptureJobs& jobs) {
     if (const auto elapsed = jobs.connection.CaptureElapsedMs()) counters_.elapsedMs = *elapsed;
     jobs.window.lifecycle.Move(WindowEvent::CaptureEnded);
     jobs.connection.ResumeOwnRate(jobs.window.error);
-    jobs.preview.ShowProgress(std::string(), true);
+    jobs.preview.ShowProgress(std::string());
     // Told last: each callback may end the window or its driver.
     for (const CaptureError& error : errors)
         ReportError(error, jobs);
@@ -152,7 +152,7 @@ void SequenceCapture::Finish(const CaptureJobs& jobs) {
 }
 
 void SequenceCapture::UpdateProgress(const CaptureJobs& jobs, bool now) {
-    jobs.preview.ShowProgress(ProgressText(), now);
+    if (jobs.preview.ProgressTurn(now)) jobs.preview.ShowProgress(ProgressText());
 }
 
 LRESULT SequenceCapture::OpenSingle(const CaptureJobs& jobs) {
