@@ -77,9 +77,18 @@ QRect ProgressLayout::Place(const QString& text, QPoint at, int width) {
             w += Kept(QString(c)).width;
         return w;
     };
-    qreal y = 0;
+    // Lines as Qt spaces them: each after the one before and the font's leading, on a whole
+    // pixel.
+    const qreal leading = metrics_.leading();
+    qreal bottom = -leading;
+    qreal top = 0;
+    const auto nextLine = [&] {
+        top = std::ceil(bottom + leading);
+        bottom = top + lineHeight;
+    };
     qreal widest = 0;
     for (const QStringView line : QStringView(text).split(u'\n')) {
+        nextLine();
         qreal x = 0;
         for (const QStringView part : line.split(u' ', Qt::SkipEmptyParts)) {
             const QString word = part.toString();
@@ -87,17 +96,16 @@ QRect ProgressLayout::Place(const QString& text, QPoint at, int width) {
             if (x > 0 && x + space + w > width) {
                 widest = std::max(widest, x);
                 x = 0;
-                y += lineHeight;
+                nextLine();
             }
             if (x > 0) x += space;
-            x += Add(word, x, y);
+            x += Add(word, x, top);
         }
         widest = std::max(widest, x);
-        y += lineHeight;
     }
     for (Placed& p : placed_)
         p.at += QPointF(at);
-    return QRect(at, QSize(int(std::ceil(widest)), int(std::ceil(y))));
+    return QRect(at, QSize(int(std::ceil(widest)), int(std::ceil(bottom))));
 }
 
 void ProgressLayout::Draw(QPainter& painter) const {
