@@ -1,5 +1,6 @@
 #include "vfw/engine/engine_session.h"
 
+#include "vfw/capture_ext.h"
 #include "vfw/engine/capture_rules.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr std::int64_t kNoLimit = INT64_MAX;
 constexpr std::int64_t kAudioGraceMicros = 1'000'000;
 // A capture that gets no frame for this long ends with an error rather than wait on.
 constexpr std::int64_t kNoFrameMicros = 2'000'000;
+// While its source is away, a capture looks this often whether it is back.
+constexpr std::chrono::milliseconds kAwayLook{20};
 
 } // namespace
 
@@ -33,9 +36,8 @@ SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, Capture
                          std::unique_ptr<VideoEncoder> dibEncoder, bool passThrough)
     : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
       audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)),
-      periodUs_(request.setup.dwRequestMicroSecPerFrame),
-      rate_(FrameRateInEffect(request.setup.dwRequestMicroSecPerFrame)),
-      slotUs_(1e6 * rate_.den / rate_.num), passThrough_(passThrough),
+      period_(request_.PeriodInEffect()), slotUs_(1e6 * period_.Rate().den / period_.Rate().num),
+      passThrough_(passThrough),
       audioMaster_(audio_ && request.setup.AVStreamMaster == AVSTREAMMASTER_AUDIO) {
     // A camera that delivers at the capture's period numbers the slots itself: a gap in its
     // sequence is a dropped frame whatever the load on this machine did to the arrival times.
@@ -102,6 +104,62 @@ std::vector<CaptureError> SessionCore::TakeErrors() {
     return std::exchange(errors_, {});
 }
 
+void SessionCore::Notice(CaptureError notice) {
+    std::lock_guard lock(errorsMutex_);
+    notices_.push_back(std::move(notice));
+}
+
+std::vector<CaptureError> SessionCore::TakeNotices() {
+    std::lock_guard lock(errorsMutex_);
+    return std::exchange(notices_, {});
+}
+
+bool SessionCore::AwaitSource() {
+    if (!feed_.Away()) return false;
+    const std::int64_t now = NowMicros();
+    if (!awaySince_) {
+        awaySince_ = now;
+        Notice({IDS_CAP_GLIMRA_SOURCE_AWAY,
+                "The video source went away during the capture; the capture waits up to " +
+                    std::to_string(kSourceAwayMaxUs / 1'000'000) + " s for it to come back."});
+    }
+    if (now - *awaySince_ > kSourceAwayMaxUs) return false;
+    std::this_thread::sleep_for(kAwayLook);
+    return true;
+}
+
+void SessionCore::SourceBack(SourceFrame& frame, const SourceFrame& first) {
+    if (awaySince_) {
+        awayMicros_ += NowMicros() - *awaySince_;
+        awaySince_.reset();
+        gapOpen_ = true;
+    }
+    // Opened anew (however briefly it was away), its count starts over: this frame goes where
+    // its clock says, the next ones follow it.
+    if (const std::int64_t returns = feed_.Returns(); returns != returnsSeen_) {
+        returnsSeen_ = returns;
+        if (bySequence_ && frame.sequence >= 0 && first.sequence >= 0)
+            sequenceShift_ = FrameSlot(frame.sourceMicros - first.sourceMicros,
+                                       frame.steadyMicros - first.steadyMicros, slotUs_) -
+                             (frame.sequence - first.sequence);
+    }
+    if (frame.sequence >= 0) frame.sequence += sequenceShift_;
+}
+
+std::int64_t SessionCore::SlotAt(std::int64_t steadyMicros) const {
+    return std::max<std::int64_t>(0, std::llround(double(steadyMicros - originMicros_) / slotUs_));
+}
+
+void SessionCore::ReportAway() {
+    if (awayMicros_ <= 0 && awaySlots_ <= 0) return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", double(awayMicros_) / 1e6);
+    Report({IDS_CAP_GLIMRA_SOURCE_GAP,
+            std::string("The video source was away for ") + seconds +
+                " s during the capture: the " + std::to_string(awaySlots_) +
+                " frames it missed are in the file as dropped frames."});
+}
+
 void SessionCore::UpdateElapsed() {
     counters_->elapsedMs = static_cast<DWORD>((NowMicros() - startMicros_) / 1000);
 }
@@ -122,7 +180,7 @@ void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
     }
     const std::int64_t slot =
         packet.pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, packet.pts);
-    request_.taps.video(data, size, static_cast<DWORD>(SlotsToMicros(slot, rate_) / 1000),
+    request_.taps.video(data, size, static_cast<DWORD>(SlotsToMicros(slot, period_.Rate()) / 1000),
                         (packet.flags & AV_PKT_FLAG_KEY) != 0);
 }
 
@@ -229,7 +287,7 @@ bool SessionCore::PumpAudio(std::int64_t upTo, bool finishing) {
 
 void SessionCore::FinishAudio(std::int64_t videoSlots) {
     if (!audio_) return;
-    const std::int64_t target = SlotsToSamples(videoSlots, rate_, audio_->Format().rate);
+    const std::int64_t target = SlotsToSamples(videoSlots, period_.Rate(), audio_->Format().rate);
     const std::int64_t deadline = NowMicros() + kAudioGraceMicros;
     while (PumpAudio(target, true) && audioSamples_ < target && NowMicros() < deadline &&
            audio_->Failure().empty() && !abort_)
@@ -275,14 +333,15 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     }
     // Inside the window's message the pump is offered a turn after each frame, and at least ten
     // times a second when frames are slow or stop; it decides itself how often to run.
-    const auto pumpWait =
-        std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
+    const auto pumpWait = std::chrono::milliseconds(
+        std::clamp<std::int64_t>(std::int64_t(period_.Micros()) * 3 / 2 / 1000, 20, 100));
     // Frames are asked for as packets where they pass through, and where every frame is its
     // picture as it comes (an uncompressed source): the feed may then have this thread take them
     // from the device itself, one thread woken a frame rather than two.
     const bool packets = passThrough_ || feed_.Format().pixelFormat != kMotionJpeg;
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
+    returnsSeen_ = feed_.Returns();
     std::optional<SourceFrame> first;
     std::int64_t lastFrameMicros = startMicros_;
     std::int64_t next = 0; // the next slot of the file's timeline
@@ -302,7 +361,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         if (pump && !(*pump)()) break;
         // A source that stops delivering must not hold a time-limited capture forever.
         if (limitMicros != kNoLimit &&
-            NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_) {
+            NowMicros() - startMicros_ >
+                limitMicros + 1'000'000 + 2 * std::int64_t(period_.Micros())) {
             limitReached = true;
             break;
         }
@@ -311,6 +371,23 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         UpdateElapsed();
         if (!frame) {
             if (std::string why = feed_.Failure(); !why.empty()) {
+                if (AwaitSource()) {
+                    // The time limit passes while it is away, as it does with its frames.
+                    if (first && SlotAt(NowMicros()) >= limitSlots) {
+                        limitReached = true;
+                        break;
+                    }
+                    lastFrameMicros = NowMicros();
+                    continue;
+                }
+                if (awaySince_) {
+                    why += NowMicros() - *awaySince_ > kSourceAwayMaxUs
+                               ? " It was not back within " +
+                                     std::to_string(kSourceAwayMaxUs / 1'000'000) + " s"
+                               : std::string(" It is not waited for any longer");
+                    why += ": the capture ended with the frames it had.";
+                    awaySince_.reset(); // the capture ends at its last frame, as at any failure
+                }
                 Report({IDS_CAP_DRIVER_ERROR, why});
                 break;
             }
@@ -331,6 +408,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             first->packet.reset();
             originMicros_ = TakenAt(*first, *first); // the file's sound starts when this was taken
         }
+        SourceBack(*frame, *first);
         // The slot the frame falls into by the source's clock (or its own count), so that a
         // frame handed over late is no drop; frames from a faster source that fall behind the
         // timeline are skipped, slots no frame was taken for are dropped.
@@ -345,10 +423,12 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             aborted = true; // the file keeps what was written before the failure
             break;
         }
+        if (gapOpen_) awaySlots_ += slot - next;
+        gapOpen_ = false;
         counters_->dropped = static_cast<DWORD>(counters_->dropped + (slot - next));
         next = slot + 1;
         counters_->frames = static_cast<DWORD>(next);
-        if (!PumpAudio(SlotsToSamples(next, rate_, audio_ ? audio_->Format().rate : 0))) {
+        if (!PumpAudio(SlotsToSamples(next, period_.Rate(), audio_ ? audio_->Format().rate : 0))) {
             aborted = true;
             break;
         }
@@ -361,13 +441,19 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         if (request_.taps.yield && !request_.taps.yield()) break; // as Stop ends it
     }
     // The time limit is the file's length, whatever the source's rate: the slots after its last
-    // frame are dropped ones.
-    if (limitReached && !aborted && writer_ && next > 0 && next < limitSlots) {
-        writer_->EndVideoAt(limitSlots);
-        counters_->dropped = static_cast<DWORD>(counters_->dropped + (limitSlots - next));
-        next = limitSlots;
+    // frame are dropped ones. So is the time until a capture stopped while its source was away.
+    const std::int64_t endAt = limitReached ? limitSlots
+                               : awaySince_ ? std::max(next, SlotAt(NowMicros()))
+                                            : next;
+    if (!aborted && writer_ && next > 0 && next < endAt) {
+        writer_->EndVideoAt(endAt);
+        counters_->dropped = static_cast<DWORD>(counters_->dropped + (endAt - next));
+        if (awaySince_) awaySlots_ += endAt - next;
+        next = endAt;
         counters_->frames = static_cast<DWORD>(next);
     }
+    if (awaySince_) awayMicros_ += NowMicros() - *awaySince_;
+    ReportAway();
     Finish(aborted, next);
     UpdateElapsed();
     counters_->capturing = false;

@@ -5,6 +5,7 @@
 #include "win/winapi.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace glimra::vfw {
 
@@ -26,11 +27,11 @@ UINT Preview::TickMs() const {
 void Preview::StartTimer(HWND hwnd) {
     timerWindow_ = hwnd;
     timerMs_ = TickMs();
-    SetTimer(hwnd, kTimerId, timerMs_);
+    SetTimer(hwnd, kPreviewTimerId, timerMs_);
 }
 
 void Preview::StopTimer(HWND hwnd) {
-    KillTimer(hwnd, kTimerId);
+    KillTimer(hwnd, kPreviewTimerId);
     if (hwnd == timerWindow_) timerWindow_ = 0;
 }
 
@@ -47,10 +48,12 @@ void Preview::SetPreview(bool on) {
     Retime();
 }
 
-void Preview::SetOverlay(bool on) {
+LRESULT Preview::SetOverlay(bool on, bool available) {
+    if (on && !available) return FALSE;
     overlay_ = on;
     if (on) preview_ = false;
     Retime();
+    return TRUE;
 }
 
 void Preview::Off() {
@@ -100,9 +103,11 @@ void Preview::SetScale(bool on) {
     if (widget_) widget_->SetScale(on);
 }
 
-void Preview::SetScroll(POINT to) {
-    scroll_ = to;
-    if (widget_) widget_->SetScroll(QPoint(to.x, to.y));
+LRESULT Preview::SetScroll(LPARAM point) {
+    if (!point) return FALSE;
+    std::memcpy(&scroll_, reinterpret_cast<const void*>(point), sizeof scroll_);
+    if (widget_) widget_->SetScroll(QPoint(scroll_.x, scroll_.y));
+    return TRUE;
 }
 
 } // namespace glimra::vfw

@@ -14,6 +14,10 @@
 
 namespace glimra::vfw {
 
+// The window's timer: WM_TIMER with this id comes at the preview rate while the preview is on,
+// else four times a second at most (a capture's counts, the source's failure or return).
+constexpr std::uintptr_t kPreviewTimerId = 1;
+
 class Preview {
   public:
     Preview();
@@ -21,9 +25,6 @@ class Preview {
     void SetWidget(PreviewWidget* widget) { widget_ = widget; }
     PreviewWidget* Widget() const { return widget_; }
 
-    // The window's timer: WM_TIMER with this id comes at the preview rate while the preview is
-    // on, else four times a second at most (a capture's counts, the source's failure or return).
-    static constexpr std::uintptr_t kTimerId = 1;
     // (Re)starts the timer of `hwnd`. The window layer owns it: it ends with the window.
     void StartTimer(HWND hwnd);
     void StopTimer(HWND hwnd);
@@ -43,10 +44,12 @@ class Preview {
     void ShowProgress(const std::string& text);
 
     void SetScale(bool scale);
-    void SetScroll(POINT scroll);
-    // Preview and overlay exclude each other: turning one on turns the other off.
+    // SET_SCROLL: the sender's POINT; refused without one.
+    LRESULT SetScroll(LPARAM point);
+    // Preview and overlay exclude each other: turning one on turns the other off. Overlay is
+    // refused on a device without it (`available` false).
     void SetPreview(bool on);
-    void SetOverlay(bool on);
+    LRESULT SetOverlay(bool on, bool available);
     void Off();
     // The rate, kept between 1 ms and a minute; the timer of `hwnd` restarted at it.
     void SetRate(HWND hwnd, WPARAM ms);
