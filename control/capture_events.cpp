@@ -210,11 +210,12 @@ TCaptureEnd CaptureEvents::HowItEnded(const CAPSTATUS& status) const {
     if (failed_) return ceFailed;
     if (requested_) return *requested_;
     if (sequence_ && sequence_->timeLimited && sequence_->framesPerSecond > 0) {
-        // The limit ends it on the frame slot that reaches it, within one frame period.
+        // The limit ends it on the frame slot that reaches it, within one frame period (rounded
+        // up, as the elapsed time is rounded down: a first frame at the start makes it exact).
         const std::int64_t limitMs = std::int64_t(sequence_->limitSeconds) * 1000;
-        if (std::int64_t(status.dwCurrentTimeElapsedMS) + 1000 / sequence_->framesPerSecond >=
-            limitMs)
-            return ceTimeLimit;
+        const std::int64_t periodMs =
+            (1000 + sequence_->framesPerSecond - 1) / sequence_->framesPerSecond;
+        if (std::int64_t(status.dwCurrentTimeElapsedMS) + periodMs >= limitMs) return ceTimeLimit;
     }
     return ceStopped;
 }

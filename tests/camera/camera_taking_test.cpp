@@ -18,23 +18,32 @@ namespace {
 
 using CameraTaking = CameraTest;
 
-// How often the camera's thread ("glimra-camera") has gone to sleep so far; -1 without it.
-long CameraThreadSleeps() {
+// How often the threads of this process `counted` by name have gone to sleep so far.
+template <class Counted> long Sleeps(Counted counted) {
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks) return -1;
-    long sleeps = -1;
+    long sleeps = 0;
     while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
         const std::string dir = std::string("/proc/self/task/") + task->d_name;
         std::string name;
         std::getline(std::ifstream(dir + "/comm"), name);
-        if (name != "glimra-camera") continue;
+        if (!counted(name)) continue;
         std::ifstream status(dir + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                sleeps = std::stol(line.substr(line.find(':') + 1));
+                sleeps += std::stol(line.substr(line.find(':') + 1));
     }
     closedir(tasks);
     return sleeps;
+}
+
+// The camera's thread ("glimra-camera"); -1 without it.
+long CameraThreadSleeps() {
+    bool found = false;
+    const long sleeps =
+        Sleeps([&](const std::string& name) { return name == "glimra-camera" && (found = true); });
+    return found ? sleeps : -1;
 }
 
 TEST_F(CameraTaking, ACaptureTakesThePacketsItselfWhileTheCameraThreadStandsAside) {
@@ -77,9 +86,8 @@ TEST_F(CameraTaking, ACaptureTakesThePacketsItselfWhileTheCameraThreadStandsAsid
     }
     const long pullSleeps = CameraThreadSleeps() - pullFrom;
     EXPECT_EQ(gaps, 0);
-    EXPECT_LT(pullSleeps * 2, frames)
-        << "the camera's thread woke " << pullSleeps << " times for " << frames
-        << " frames the capture took";
+    EXPECT_LT(pullSleeps * 2, frames) << "the camera's thread woke " << pullSleeps << " times for "
+                                      << frames << " frames the capture took";
 
     // The capture stops asking: the camera's thread takes the frames again.
     const std::int64_t lastPulled = last;
@@ -88,5 +96,51 @@ TEST_F(CameraTaking, ACaptureTakesThePacketsItselfWhileTheCameraThreadStandsAsid
     ASSERT_TRUE(later);
     EXPECT_GE(later->number, lastPulled + 10) << "no frames taken once the capture stopped";
 }
+
+struct WakeCase {
+    const char* name;
+    const char* camera;
+};
+
+void PrintTo(const WakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A device keeps the format it was last set to: one case per process.
+class CaptureWakes : public CameraTest, public ::testing::WithParamInterface<WakeCase> {
+  protected:
+    // A capture inside its message of `seconds`: the sleeps of this process's threads (but the
+    // fake camera's own, which wakes for each frame it makes) and the frames captured.
+    std::pair<long, long> Capture(int seconds) {
+        const auto ours = [](const std::string& name) { return name != "fakecam-produce"; };
+        SetUpCapture(30, seconds);
+        const long before = Sleeps(ours);
+        EXPECT_TRUE(Send(WM_CAP_SEQUENCE));
+        const long sleeps = Sleeps(ours) - before;
+        const CAPSTATUS s = Status();
+        return {sleeps, long(s.dwCurrentVideoFrame) - long(s.dwCurrentVideoFramesDropped)};
+    }
+};
+
+// A capture inside its message, of a camera's uncompressed frames or of its Motion JPEG passed
+// through: the capture's thread takes each frame from the device itself, so that about one thread
+// wakes a frame. Handed over by the camera's thread, each frame woke two. A short capture's sleeps
+// are taken off a longer one's: starting and finishing the file (its syncs) are not per frame.
+TEST_P(CaptureWakes, AboutOneThreadWakesForEachFrame) {
+    SetUpCamera(GetParam().camera);
+    ConnectAt(640, 480);
+    const auto [shortSleeps, shortFrames] = Capture(1);
+    const auto [longSleeps, longFrames] = Capture(4);
+    const long frames = longFrames - shortFrames;
+    const long wakes = longSleeps - shortSleeps;
+    ASSERT_GE(frames, 60);
+    EXPECT_LE(wakes * 2, frames * 3) << wakes << " sleeps for " << frames << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, CaptureWakes,
+    ::testing::Values(WakeCase{"Uncompressed", "format=yuyv,size=640x480,fps=30"},
+                      WakeCase{"MotionJpegPassedThrough", "format=mjpeg,size=640x480,fps=30"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

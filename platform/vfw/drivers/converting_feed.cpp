@@ -48,7 +48,7 @@ std::optional<SourceFrame> ConvertingFeed::WaitNewer(std::int64_t after,
 
 std::optional<SourceFrame> ConvertingFeed::WaitNewerPacket(std::int64_t after,
                                                            std::chrono::milliseconds timeout) {
-    return WaitNewer(after, timeout);
+    return Converted(source_->WaitNewerPacket(after, timeout));
 }
 
 std::optional<SourceFrame> ConvertingFeed::Latest() const {

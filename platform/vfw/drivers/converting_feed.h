@@ -26,7 +26,7 @@ class ConvertingFeed final : public VideoFeed {
     std::vector<VideoFormat> OfferedFormats() const override;
     std::optional<SourceFrame> WaitNewer(std::int64_t after,
                                          std::chrono::milliseconds timeout) override;
-    // Raw frames have no packets: the same as WaitNewer.
+    // Raw frames have no packets: as WaitNewer, the source's frame taken as its packet is.
     std::optional<SourceFrame> WaitNewerPacket(std::int64_t after,
                                                std::chrono::milliseconds timeout) override;
     std::optional<SourceFrame> Latest() const override;

@@ -61,7 +61,8 @@ int AviWriter::WriteOut(const iovec* parts, std::size_t count) {
             held_.clear(); // the file ends where the failure left it; nothing more goes in
             return AVERROR(lastErrno_);
         }
-        written_ = std::max<std::int64_t>(written_, ::lseek(file_.get(), 0, SEEK_CUR));
+        fileAt_ += w;
+        written_ = std::max(written_, fileAt_);
         std::size_t done = std::size_t(w);
         while (done > 0 && at < all.size()) {
             std::size_t left = all[at].iov_len - offset;
@@ -99,7 +100,8 @@ int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
     if (self->deferHeader_ && self->pos_ + size <= self->patch_->Layout().MoviDataAt()) {
         if (int err = self->FlushHeld(); err < 0) return err;
         self->deferred_.push_back({self->pos_, {buf, buf + size}});
-        ::lseek(self->file_.get(), off_t(self->pos_ + size), SEEK_SET);
+        const off_t at = ::lseek(self->file_.get(), off_t(self->pos_ + size), SEEK_SET);
+        if (at >= 0) self->fileAt_ = at;
         return self->Advance(std::size_t(size));
     }
     // The muxer writes a chunk's tag and size apiece just before its data: small writes are
@@ -123,7 +125,7 @@ std::int64_t AviWriter::SeekCb(void* opaque, std::int64_t offset, int whence) {
         self->lastErrno_ = errno;
         return AVERROR(errno);
     }
-    self->pos_ = r;
+    self->pos_ = self->fileAt_ = r;
     return r;
 }
 

@@ -101,6 +101,7 @@ class AviWriter {
     std::int64_t videoSlots_ = 0;
     std::int64_t endVideoAt_ = 0;
     std::int64_t written_ = 0;      // the furthest byte that reached the file
+    std::int64_t fileAt_ = 0;       // the descriptor's offset (it opens at the start)
     std::int64_t pos_ = 0;           // where the muxer is, held bytes included
     std::int64_t end_ = 0;           // the furthest byte written or held
     std::vector<std::uint8_t> held_; // small writes not yet in the file, just before pos_

@@ -335,6 +335,10 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     // times a second when frames are slow or stop; it decides itself how often to run.
     const auto pumpWait = std::chrono::milliseconds(
         std::clamp<std::int64_t>(std::int64_t(period_.Micros()) * 3 / 2 / 1000, 20, 100));
+    // Frames are asked for as packets where they pass through, and where every frame is its
+    // picture as it comes (an uncompressed source): the feed may then have this thread take them
+    // from the device itself, one thread woken a frame rather than two.
+    const bool packets = passThrough_ || feed_.Format().pixelFormat != kMotionJpeg;
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
     returnsSeen_ = feed_.Returns();
@@ -363,7 +367,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             break;
         }
         const auto wait = pump ? pumpWait : std::chrono::milliseconds(50);
-        auto frame = passThrough_ ? feed_.WaitNewerPacket(last, wait) : feed_.WaitNewer(last, wait);
+        auto frame = packets ? feed_.WaitNewerPacket(last, wait) : feed_.WaitNewer(last, wait);
         UpdateElapsed();
         if (!frame) {
             if (std::string why = feed_.Failure(); !why.empty()) {

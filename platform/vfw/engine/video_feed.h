@@ -24,8 +24,9 @@ class VideoFeed {
     // or the timeout passes; nullopt on timeout or once the source has failed.
     virtual std::optional<SourceFrame> WaitNewer(std::int64_t after,
                                                  std::chrono::milliseconds timeout) = 0;
-    // As WaitNewer, but a compressed frame may come without its picture: for a capture that
-    // writes the camera's own packets.
+    // As WaitNewer, but a compressed frame may come without its picture, and the frame may be
+    // taken from the device on the caller's thread: for a capture, which asks again at once
+    // (the camera's packets written as they come, or a source's uncompressed frames).
     virtual std::optional<SourceFrame> WaitNewerPacket(std::int64_t after,
                                                        std::chrono::milliseconds timeout) {
         return WaitNewer(after, timeout);

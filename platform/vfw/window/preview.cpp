@@ -13,8 +13,30 @@ Preview::Preview() = default;
 
 Preview::~Preview() = default;
 
+namespace {
+
+// Without a preview the timer only looks at the capture's counts and the source's state.
+constexpr UINT kIdleTickMs = 250;
+
+} // namespace
+
+UINT Preview::TickMs() const {
+    return preview_ ? rateMs_ : std::max(rateMs_, kIdleTickMs);
+}
+
 void Preview::StartTimer(HWND hwnd) {
-    SetTimer(hwnd, kPreviewTimerId, rateMs_);
+    timerWindow_ = hwnd;
+    timerMs_ = TickMs();
+    SetTimer(hwnd, kPreviewTimerId, timerMs_);
+}
+
+void Preview::StopTimer(HWND hwnd) {
+    KillTimer(hwnd, kPreviewTimerId);
+    if (hwnd == timerWindow_) timerWindow_ = 0;
+}
+
+void Preview::Retime() {
+    if (timerWindow_ && TickMs() != timerMs_) StartTimer(timerWindow_);
 }
 
 void Preview::SetPreview(bool on) {
@@ -23,13 +45,20 @@ void Preview::SetPreview(bool on) {
         overlay_ = false;
         Forget();
     }
+    Retime();
 }
 
 LRESULT Preview::SetOverlay(bool on, bool available) {
     if (on && !available) return FALSE;
     overlay_ = on;
     if (on) preview_ = false;
+    Retime();
     return TRUE;
+}
+
+void Preview::Off() {
+    preview_ = overlay_ = false;
+    Retime();
 }
 
 void Preview::SetRate(HWND hwnd, WPARAM ms) {
@@ -39,10 +68,6 @@ void Preview::SetRate(HWND hwnd, WPARAM ms) {
 
 std::chrono::milliseconds Preview::PumpBeat() const {
     return std::chrono::milliseconds(preview_ ? std::min<UINT>(rateMs_, 100) : 100);
-}
-
-void Preview::StopTimer(HWND hwnd) {
-    KillTimer(hwnd, kPreviewTimerId);
 }
 
 QSize Preview::ShownSize() const {
@@ -92,17 +117,18 @@ void Preview::Clear() {
     if (widget_) widget_->SetImage(QImage());
 }
 
-void Preview::ShowProgress(const std::string& text, bool now) {
-    if (!widget_) return;
-    if (text.empty()) {
-        widget_->SetProgress(QString());
-        return;
-    }
-    // Laying out the lines costs more than a frame: twice a second is enough to read.
+bool Preview::ProgressTurn(bool now) {
+    // Nobody sees the counts: neither made into text nor laid out.
+    if (!widget_ || !widget_->Seen()) return false;
+    // Twice a second is enough to read, and keeps the lines' repaints rare.
     const auto at = std::chrono::steady_clock::now();
-    if (!now && at - progressShown_ < std::chrono::milliseconds(500)) return;
+    if (!now && at - progressShown_ < std::chrono::milliseconds(500)) return false;
     progressShown_ = at;
-    widget_->SetProgress(QString::fromStdString(text));
+    return true;
+}
+
+void Preview::ShowProgress(const std::string& text) {
+    if (widget_) widget_->SetProgress(QString::fromStdString(text));
 }
 
 void Preview::SetScale(bool on) {

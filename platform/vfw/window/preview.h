@@ -14,7 +14,8 @@
 
 namespace glimra::vfw {
 
-// The window's timer for the preview: WM_TIMER with this id comes at the preview rate.
+// The window's timer: WM_TIMER with this id comes at the preview rate while the preview is on,
+// else four times a second at most (a capture's counts, the source's failure or return).
 constexpr std::uintptr_t kPreviewTimerId = 1;
 
 class Preview {
@@ -24,10 +25,11 @@ class Preview {
     void SetWidget(PreviewWidget* widget) { widget_ = widget; }
     PreviewWidget* Widget() const { return widget_; }
 
-    // (Re)starts the timer of `hwnd` at the preview rate. The window layer owns it: it ends
-    // with the window.
+    // (Re)starts the timer of `hwnd`. The window layer owns it: it ends with the window.
     void StartTimer(HWND hwnd);
     void StopTimer(HWND hwnd);
+    // The timer's period now.
+    UINT TickMs() const;
 
     // The size frames are shown at: the window's where scaling is on, else 0 x 0 (their own).
     QSize ShownSize() const;
@@ -38,9 +40,11 @@ class Preview {
     // A new feed or none: the next frame is new whatever its number.
     void Forget() { shownNumber_ = -1; }
     bool Shown(const SourceFrame& frame) const { return frame.number == shownNumber_; }
-    // The capture's counts over the preview; between two calls less than half a second apart
-    // only when `now` is set. An empty text removes them.
-    void ShowProgress(const std::string& text, bool now);
+    // Whether the capture's counts are to be shown over the preview now: the window can be seen
+    // and they were last shown half a second ago or more, or `now` is set. True takes the turn.
+    bool ProgressTurn(bool now);
+    // The capture's counts over the preview; an empty text removes them.
+    void ShowProgress(const std::string& text);
 
     void SetScale(bool scale);
     // SET_SCROLL: the sender's POINT; refused without one.
@@ -49,7 +53,7 @@ class Preview {
     // refused on a device without it (`available` false).
     void SetPreview(bool on);
     LRESULT SetOverlay(bool on, bool available);
-    void Off() { preview_ = overlay_ = false; }
+    void Off();
     // The rate, kept between 1 ms and a minute; the timer of `hwnd` restarted at it.
     void SetRate(HWND hwnd, WPARAM ms);
 
@@ -64,6 +68,11 @@ class Preview {
   private:
     QImage ImageOf(const SourceFrame& frame, QSize target);
 
+    // The timer restarted where its period changed.
+    void Retime();
+
+    HWND timerWindow_ = 0; // whose timer runs, 0 for none
+    UINT timerMs_ = 0;     // at this period
     bool preview_ = false;
     bool overlay_ = false;
     bool scale_ = false;

@@ -2,12 +2,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace glimra::vfw {
-
-namespace {
-constexpr int kProgressFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-}
 
 PreviewWidget::PreviewWidget() {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -33,13 +30,26 @@ void PreviewWidget::SetScroll(QPoint scroll) {
     }
 }
 
+bool PreviewWidget::Seen() const {
+    if (!isVisible()) return false;
+    const QWidget* top = window();
+    if (top->isMinimized()) return false;
+    const QWindow* handle = top->windowHandle();
+    return handle && handle->isExposed();
+}
+
 void PreviewWidget::SetProgress(const QString& text) {
     if (progress_ == text) return;
-    // A capture changes its progress several times a second: only the lines' box is painted
-    // again, not the whole frame under it.
-    const QRect before = progressBox_;
     progress_ = text;
-    progressBox_ = ProgressBox();
+    placed_ = false;
+    // Unseen, the lines are laid out once painted again: the widget is only marked for it.
+    if (!Seen()) {
+        update();
+        return;
+    }
+    // Only the lines' box is painted again, not the whole frame under it.
+    const QRect before = progressBox_;
+    PlaceProgress();
     update(before.united(progressBox_));
 }
 
@@ -49,15 +59,16 @@ QFont PreviewWidget::ProgressFont() const {
     return f;
 }
 
-QRect PreviewWidget::ProgressBox() const {
-    if (progress_.isEmpty()) return {};
-    const QRect text = QFontMetrics(ProgressFont())
-                           .boundingRect(rect().adjusted(4, 4, -4, -4), kProgressFlags, progress_);
-    return text.adjusted(-3, -2, 3, 2);
+void PreviewWidget::PlaceProgress() {
+    placed_ = true;
+    lines_.SetFont(ProgressFont());
+    const QRect inside = rect().adjusted(4, 4, -4, -4);
+    const QRect text = lines_.Place(progress_, inside.topLeft(), inside.width());
+    progressBox_ = text.isEmpty() ? QRect() : text.adjusted(-3, -2, 3, 2);
 }
 
 void PreviewWidget::resizeEvent(QResizeEvent*) {
-    progressBox_ = ProgressBox();
+    placed_ = false;
 }
 
 void PreviewWidget::paintEvent(QPaintEvent* event) {
@@ -80,12 +91,12 @@ void PreviewWidget::paintEvent(QPaintEvent* event) {
     }
     for (const QRect& r : event->region().subtracted(covered))
         painter.fillRect(r, Qt::black);
-    if (!progress_.isEmpty() && event->rect().intersects(progressBox_)) {
-        painter.setFont(ProgressFont());
-        painter.fillRect(progressBox_, QColor(0, 0, 0, 170));
-        painter.setPen(Qt::white);
-        painter.drawText(progressBox_.adjusted(3, 2, -3, -2), kProgressFlags, progress_);
-    }
+    if (progress_.isEmpty()) return;
+    if (!placed_) PlaceProgress();
+    if (!event->rect().intersects(progressBox_)) return;
+    painter.fillRect(progressBox_, QColor(0, 0, 0, 170));
+    painter.setPen(Qt::white);
+    lines_.Draw(painter);
 }
 
 } // namespace glimra::vfw

@@ -2,7 +2,8 @@
 // and a capture's progress over it. Internal to platform/vfw.
 #pragma once
 
-#include <QFont>
+#include "vfw/window/progress_layout.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -16,10 +17,15 @@ class PreviewWidget : public QWidget {
     void SetImage(QImage image);
     void SetScale(bool scale);
     void SetScroll(QPoint scroll);
-    // Lines shown over the frame while a capture runs; empty for none.
+    // Lines shown over the frame while a capture runs; empty for none. Kept, and neither laid
+    // out nor painted, while the widget cannot be seen.
     void SetProgress(const QString& text);
     const QImage& Image() const { return image_; }
     const QString& Progress() const { return progress_; }
+    // Shown, its window neither minimised nor hidden from view (not exposed).
+    bool Seen() const;
+    // The progress lines' layout, for the tests.
+    const ProgressLayout& ProgressLines() const { return lines_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,13 +33,16 @@ class PreviewWidget : public QWidget {
 
   private:
     QFont ProgressFont() const;
-    QRect ProgressBox() const; // where the progress lines and their shade are painted
+    // Lays the progress lines out where they are painted, with their shade's box.
+    void PlaceProgress();
 
     QImage image_;
     bool scale_ = false;
     QPoint scroll_;
     QString progress_;
-    QRect progressBox_;
+    ProgressLayout lines_;
+    bool placed_ = false; // lines_ and progressBox_ hold progress_ at the widget's size
+    QRect progressBox_;   // where the progress lines and their shade are painted
 };
 
 } // namespace glimra::vfw

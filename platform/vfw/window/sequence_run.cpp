@@ -148,7 +148,7 @@ void SequenceCapture::Finish() {
     if (const auto elapsed = connection_.CaptureElapsedMs()) counters_.elapsedMs = *elapsed;
     window_.Life().Move(WindowEvent::CaptureEnded);
     connection_.ResumeOwnRate(window_.Errors());
-    preview_.ShowProgress(std::string(), true);
+    preview_.ShowProgress(std::string());
     // Told last: each callback may end the window or its driver.
     for (const CaptureError& notice : notices)
         window_.Status(notice.id, notice.text);
@@ -158,7 +158,7 @@ void SequenceCapture::Finish() {
 }
 
 void SequenceCapture::UpdateProgress(bool now) {
-    preview_.ShowProgress(ProgressText(), now);
+    if (preview_.ProgressTurn(now)) preview_.ShowProgress(ProgressText());
 }
 
 LRESULT SequenceCapture::OpenSingle() {
