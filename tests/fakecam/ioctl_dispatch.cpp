@@ -1,5 +1,6 @@
 #include "ioctl_dispatch.h"
 
+#include "call_log.h"
 #include "ioctl_call.h"
 
 #include <sys/uio.h>
@@ -100,6 +101,7 @@ int Ioctl(FileHandle* fh, int fd, unsigned long longRequest, void* arg) {
         errno = error;
         return -1;
     }
+    LogCall(call);
     return 0;
 }
 
