@@ -4,6 +4,8 @@
 // after the capture. The fake camera's call log shows what was asked of the device.
 #include "camera/support/camera_test_util.h"
 
+#include "vfw/support/capture_avi_probe.h"
+
 #include <gmock/gmock.h>
 
 #include <chrono>
@@ -137,6 +139,7 @@ class CameraRate : public CameraTest {
 
 struct FractionCase {
     const char* name;
+    const char* format; // the camera's
     DWORD periodUs;
     std::int64_t k; // camera frames a slot
 };
@@ -154,7 +157,7 @@ TEST_P(CameraFraction, TakesEveryKthFrameFromTheFirstAfterStartWithoutTouchingTh
     constexpr std::int64_t kFirst = 75;
     const std::int64_t lostTaken = kFirst + 2 * c.k;
     const std::int64_t lostBetween = kFirst + 3 * c.k + 1;
-    SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=stall@" + std::to_string(kFirst) +
+    SetUpCamera(std::string("format=") + c.format + ",size=320x240,fps=30,fault=stall@" + std::to_string(kFirst) +
                 ":600,fault=drop@" + std::to_string(lostTaken) + ",fault=drop@" +
                 std::to_string(lostBetween));
     ConnectAt(320, 240);
@@ -181,11 +184,13 @@ TEST_P(CameraFraction, TakesEveryKthFrameFromTheFirstAfterStartWithoutTouchingTh
     const std::int64_t slotCount = std::llround(2e6 / c.periodUs);
     EXPECT_EQ(file.length, slotCount);
     EXPECT_NEAR(file.fps, 1e6 / c.periodUs, 0.01);
+    const auto info = glimra::vfw::testing::ProbeAvi(CaptureFile(), DecodeFrameNumber);
+    ASSERT_TRUE(info.opened) << info.error;
     std::set<std::int64_t> filled;
-    for (const VideoPacket& p : file.packets) {
-        if (p.bytes.empty()) continue;
-        filled.insert(p.slot);
-        EXPECT_EQ(JpegFrameNumber(p.bytes), (kFirst + p.slot * c.k) % 30) << "slot " << p.slot;
+    for (std::size_t i = 0; i < info.video.numbers.size(); ++i) {
+        const std::int64_t slot = info.video.timeSlots[i];
+        filled.insert(slot);
+        EXPECT_EQ(info.video.numbers[i], (kFirst + slot * c.k) % 30) << "slot " << slot;
     }
     ASSERT_FALSE(filled.empty());
     EXPECT_EQ(*filled.begin(), 0) << "the first frame after Start opens the file";
@@ -200,9 +205,11 @@ TEST_P(CameraFraction, TakesEveryKthFrameFromTheFirstAfterStartWithoutTouchingTh
 }
 
 const FractionCase kFractions[] = {
-    {"15_of_30", 66'667, 2},
-    {"10_of_30", 100'000, 3},
-    {"7_5_of_30", 133'333, 4},
+    {"15_of_30", "mjpeg", 66'667, 2},
+    {"10_of_30", "mjpeg", 100'000, 3},
+    {"7_5_of_30", "mjpeg", 133'333, 4},
+    {"15_of_30_raw_frames", "yuyv", 66'666, 2}, // frames the camera's thread hands over
+
 };
 INSTANTIATE_TEST_SUITE_P(Rates, CameraFraction, ::testing::ValuesIn(kFractions),
                          [](const auto& info) { return std::string(info.param.name); });
