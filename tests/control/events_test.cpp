@@ -1,13 +1,11 @@
 // The host's events, through the real capture window and its test pattern: errors with their
 // ids and texts, progress during a capture, and how each capture ended with its counts.
-#include "support/glimra_fixture.h"
+#include "support/event_fixture.h"
 #include "support/media_probe.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 namespace glimra::test {
 namespace {
@@ -23,43 +21,26 @@ struct ErrorSeen {
     std::size_t dialogsBefore; // dialogs already shown when the event ran
 };
 
-class Events : public RealDriverFixture {
+class Events : public EventFixture {
   protected:
     // A connected control with every event recorded; `messages` as the stored form would set it.
     TGlimra* Recorded(bool messages) {
-        TGlimra* glimra = NewGlimra();
-        glimra->Messages(messages);
-        glimra->OnError([this, glimra](TObject* sender, int id, const std::string& text) {
-            EXPECT_EQ(sender, glimra);
-            errors_.push_back({id, text, dialogs_.Shown().size()});
+        return Listening("ctl", messages, [this](TGlimra& glimra) {
+            glimra.OnError([this, &glimra](TObject* sender, int id, const std::string& text) {
+                EXPECT_EQ(sender, &glimra);
+                errors_.push_back({id, text, dialogs_.Shown().size()});
+            });
+            glimra.OnProgress([this, &glimra](TObject* sender, const TCaptureProgress& progress) {
+                EXPECT_EQ(sender, &glimra);
+                progress_.push_back(progress);
+                if (onProgress_) onProgress_(glimra);
+            });
+            glimra.OnCaptureEnded([this, &glimra](TObject* sender, const TCaptureResult& result) {
+                EXPECT_EQ(sender, &glimra);
+                ended_.push_back(result);
+                capTimeAtEnd_ = glimra.CapTimeInMSec();
+            });
         });
-        glimra->OnProgress([this, glimra](TObject* sender, const TCaptureProgress& progress) {
-            EXPECT_EQ(sender, glimra);
-            progress_.push_back(progress);
-            if (onProgress_) onProgress_(*glimra);
-        });
-        glimra->OnCaptureEnded([this, glimra](TObject* sender, const TCaptureResult& result) {
-            EXPECT_EQ(sender, glimra);
-            ended_.push_back(result);
-            capTimeAtEnd_ = glimra->CapTimeInMSec();
-        });
-        glimra->ActivateWindow(true);
-        glimra->ConnectDriver(true);
-        return glimra;
-    }
-    static CAPSTATUS Status() {
-        CAPSTATUS status{};
-        SendMessageA(CapWnd, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
-        return status;
-    }
-    // Runs the loop until the end event has come, at most `limit`.
-    bool PumpUntilEnded(std::chrono::seconds limit = std::chrono::seconds(30)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (ended_.empty() && std::chrono::steady_clock::now() < deadline) {
-            ProcessPendingMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return !ended_.empty();
     }
 
     DialogAnswerer dialogs_{{"OK", "OK", "OK", "&No"}};
@@ -209,15 +190,11 @@ TEST_P(EventEnds, ProgressRisesAndTheEndCarriesTheStatusCounts) {
         };
     glimra->StartCapture(true);
     if (c.yield) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (progress_.size() < 3 && ended_.empty() && std::chrono::steady_clock::now() < deadline) {
-            ProcessPendingMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        PumpUntil([this] { return progress_.size() >= 3 || !ended_.empty(); });
         EXPECT_TRUE(ended_.empty()) << "ended before the third progress report";
         if (c.ending == Ending::Stop) glimra->CaptureStop(true);
         if (c.ending == Ending::Abort) glimra->CaptureAbort(true);
-        ASSERT_TRUE(PumpUntilEnded());
+        ASSERT_TRUE(PumpUntil([this] { return !ended_.empty(); }));
     }
     ASSERT_EQ(ended_.size(), 1u);
     EXPECT_THAT(errors_, IsEmpty());

@@ -1,11 +1,10 @@
 // Two controls on one form share the program's capture window: a capture's events go to the
 // control whose StartCapture started it, with the file the window wrote and how it ended.
-#include "support/glimra_fixture.h"
+#include "support/event_fixture.h"
 #include "support/media_probe.h"
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace glimra::test {
 namespace {
@@ -17,37 +16,22 @@ struct Heard {
     std::vector<int> errors;
 };
 
-class TwoControls : public RealDriverFixture {
+class TwoControls : public EventFixture {
   protected:
     void SetUp() override {
-        RealDriverFixture::SetUp();
+        EventFixture::SetUp();
         first_ = Recorded("first", firstHeard_);
         second_ = Recorded("second", secondHeard_); // activated last: its window is the program's
     }
     TGlimra* Recorded(const std::string& label, Heard& heard) {
-        TGlimra* glimra = NewGlimra(label);
-        glimra->Messages(false);
-        glimra->OnCaptureEnded([&heard, glimra](TObject* sender, const TCaptureResult& result) {
-            EXPECT_EQ(sender, glimra);
-            heard.ended.push_back(result);
+        return Listening(label, false, [&heard](TGlimra& glimra) {
+            glimra.OnCaptureEnded([&heard, &glimra](TObject* sender, const TCaptureResult& result) {
+                EXPECT_EQ(sender, &glimra);
+                heard.ended.push_back(result);
+            });
+            glimra.OnError(
+                [&heard](TObject*, int id, const std::string&) { heard.errors.push_back(id); });
         });
-        glimra->OnError([&heard](TObject*, int id, const std::string&) { heard.errors.push_back(id); });
-        glimra->ActivateWindow(true);
-        glimra->ConnectDriver(true);
-        return glimra;
-    }
-    static CAPSTATUS Status() {
-        CAPSTATUS status{};
-        SendMessageA(CapWnd, WM_CAP_GET_STATUS, sizeof status, reinterpret_cast<LPARAM>(&status));
-        return status;
-    }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            ProcessPendingMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
     }
     TGlimra* first_ = nullptr;
     TGlimra* second_ = nullptr;

@@ -133,7 +133,7 @@ TEST_P(AudioClock, PlacesTheFramesAndStartsTheSound) {
     engine::VideoSpec raw;
     raw.width = 32;
     raw.height = 8;
-    raw.slot = av_inv_q(FrameRateInEffect(kPeriodUs));
+    raw.slot = av_inv_q(FramePeriod(kPeriodUs).Rate());
     CaptureError error;
     auto dib = engine::VideoEncoder::Create(raw, error);
     ASSERT_TRUE(dib) << error.text;

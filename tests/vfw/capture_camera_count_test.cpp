@@ -126,7 +126,7 @@ TEST_P(CameraCount, EveryKthFrameOfTheCameraFillsASlotAndOnlyTakenOnesMissingAre
     request.setup.wPercentDropForError = 100;
     request.setup.fCaptureAudio = c.audioMaster;
     request.setup.AVStreamMaster = c.audioMaster ? AVSTREAMMASTER_AUDIO : AVSTREAMMASTER_NONE;
-    const AVRational rate = FrameRateInEffect(c.periodUs);
+    const AVRational rate = FramePeriod(c.periodUs).Rate();
     std::map<std::int64_t, int> written; // slot: the sequence (mod 256) of its frame
     request.taps.video = [&](const std::uint8_t* data, std::size_t bytes, DWORD timeMs, bool) {
         const std::int64_t slot = std::llround(timeMs / 1000.0 * rate.num / rate.den);
@@ -193,7 +193,7 @@ TEST(CaptureRules, ACaptureTakesEveryKthFrameOfACameraAtAWholeMultipleOfItsRate)
                          Case{{30, 0}, 66'667, 0}, Case{{1, 600}, 600'000'000, 1}}) {
         SCOPED_TRACE(::testing::Message() << c.camera.num << "/" << c.camera.den << " at "
                                           << c.periodUs << " us");
-        EXPECT_EQ(SourceFramesPerSlot(c.camera, FrameRateInEffect(c.periodUs)), c.k);
+        EXPECT_EQ(SourceFramesPerSlot(c.camera, FramePeriod(c.periodUs).Rate()), c.k);
     }
 }
 

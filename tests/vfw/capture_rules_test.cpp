@@ -63,9 +63,9 @@ TEST(CaptureRules, TheFramePeriodInEffectIsHeldTo1msUpTo10Minutes) {
                          Case{66667, 66667}, Case{600'000'000, 600'000'000},
                          Case{600'000'001, 600'000'000}, Case{0xFFFFFFFFu, 600'000'000}}) {
         SCOPED_TRACE(c.requested);
-        EXPECT_EQ(FramePeriodInEffect(c.requested), c.inEffect);
+        EXPECT_EQ(FramePeriod(c.requested).Micros(), c.inEffect);
         // Every period in effect gives a positive rate as a 32-bit rational.
-        EXPECT_GT(int(FramePeriodInEffect(c.requested)), 0);
+        EXPECT_GT(int(FramePeriod(c.requested).Micros()), 0);
     }
 }
 
@@ -83,14 +83,14 @@ TEST(CaptureRules, TheFrameRateInEffectIsTheExactRateWhosePeriodRoundsToThePerio
                          Case{40'000, {25, 1}}, Case{1, {1000, 1}}, Case{12'345, {200'000, 2469}},
                          Case{1'000'000, {1, 1}}, Case{0xFFFFFFFFu, {1, 600}}}) {
         SCOPED_TRACE(c.requested);
-        const AVRational rate = FrameRateInEffect(c.requested);
+        const AVRational rate = FramePeriod(c.requested).Rate();
         EXPECT_EQ(rate.num, c.rate.num);
         EXPECT_EQ(rate.den, c.rate.den);
     }
     // Ten minutes at 30 frames a second are 18000 slots, exactly.
-    EXPECT_EQ(SlotsToMicros(18'000, FrameRateInEffect(33'333)), 600'000'000);
-    EXPECT_EQ(SlotsToSamples(18'000, FrameRateInEffect(33'333), 48'000), 28'800'000);
-    EXPECT_EQ(SlotsToSamples(30'000, FrameRateInEffect(33'367), 48'000), 48'048'000);
+    EXPECT_EQ(SlotsToMicros(18'000, FramePeriod(33'333).Rate()), 600'000'000);
+    EXPECT_EQ(SlotsToSamples(18'000, FramePeriod(33'333).Rate(), 48'000), 28'800'000);
+    EXPECT_EQ(SlotsToSamples(30'000, FramePeriod(33'367).Rate(), 48'000), 48'048'000);
 }
 
 TEST(CaptureRules, ASetupIsRefusedForAZeroPeriodTooManyAudioBuffersOrADropAbove100) {

@@ -356,6 +356,23 @@ TEST(CaptureFailures, ExtremeFramePeriodsAreHeldToBounds) {
     }
 }
 
+// A sender that has bounded the period already hands it over with the request: the capture and
+// its file run at that period in effect, whatever the setup's own field asks.
+TEST(CaptureFailures, APeriodInEffectCarriedWithTheRequestIsTheCapturesOwn) {
+    ScratchDir dir;
+    CaptureTestFeed feed({.width = 160, .height = 120, .fps = 15});
+    CaptureRequest request = SequenceRequest(dir.File("carried.avi"), 15, 1);
+    request.setup.dwRequestMicroSecPerFrame = 1; // alone, a timeline of 1000 slots a second
+    request.period = FramePeriod(66'667);
+    CaptureCounters counters;
+    auto errors = RunToEnd(feed, request, counters);
+    ASSERT_TRUE(errors.empty()) << errors[0].text;
+    EXPECT_NEAR(double(counters.frames), 15.0, 1.0);
+    AviInfo info = ProbeTestAvi(request.path);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_NEAR(info.video.fps, 15.0, 0.01);
+}
+
 // Without a file the counters still run.
 TEST(CaptureFile, CaptureWithoutAFileCountsFramesAndAudio) {
     ScratchDir dir;

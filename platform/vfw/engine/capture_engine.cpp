@@ -43,8 +43,7 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
     std::int64_t startAfter = -1;
     if (const auto latest = feed.Latest()) startAfter = latest->number;
     CaptureRequest req = request;
-    DWORD& period = req.setup.dwRequestMicroSecPerFrame;
-    period = FramePeriodInEffect(period);
+    req.period = req.PeriodInEffect();
     std::optional<PcmSpec> pcm;
     if (req.setup.fCaptureAudio) {
         const WAVEFORMATEX& wf = req.audioFormat;
@@ -59,7 +58,7 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
     video.width = format.width;
     video.height = format.height;
     video.sourceFormat = format.pixelFormat;
-    video.slot = av_inv_q(FrameRateInEffect(req.setup.dwRequestMicroSecPerFrame));
+    video.slot = av_inv_q(req.period->Rate());
     video.codec = req.codec;
     // The file keeps the camera's own format unless 24-bit RGB is asked for.
     video.keepYuyv = !req.path.empty() && req.codec.encoder == "rawvideo";

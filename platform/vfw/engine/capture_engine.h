@@ -2,12 +2,14 @@
 // Internal to platform/vfw.
 #pragma once
 
-#include "vfw/vfw.h"
+#include "vfw/engine/capture_rules.h"
 #include "vfw/engine/video_feed.h"
+#include "vfw/vfw.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,13 @@ struct CaptureRequest {
     VideoCodecChoice codec;
     std::uint64_t preallocatedBytes = 0; // what FILE_ALLOCATE set aside for this path
     CaptureTaps taps;
+    // The period in effect, carried by a sender that has bounded it already (the window, once
+    // for the setup); else the capture holds setup's period to the bounds itself.
+    std::optional<FramePeriod> period;
+
+    FramePeriod PeriodInEffect() const {
+        return period ? *period : FramePeriod(setup.dwRequestMicroSecPerFrame);
+    }
 };
 
 // Counters of the current or last capture; safe to read from any thread.

@@ -42,13 +42,9 @@ std::optional<CaptureError> CheckAudioFormat(const WAVEFORMATEX& f) {
     return std::nullopt;
 }
 
-DWORD FramePeriodInEffect(DWORD requestedUs) {
-    if (requestedUs == 0) return kDefaultFramePeriodUs;
-    return std::clamp(requestedUs, kMinFramePeriodUs, kMaxFramePeriodUs);
-}
+namespace {
 
-AVRational FrameRateInEffect(DWORD requestedUs) {
-    const DWORD period = FramePeriodInEffect(requestedUs);
+AVRational RateOfPeriod(DWORD period) {
     const auto roundsToPeriod = [period](double exactUs) { return std::llround(exactUs) == period; };
     const std::int64_t whole = std::llround(1e6 / period);
     if (whole >= 1 && roundsToPeriod(1e6 / double(whole))) return {int(whole), 1};
@@ -59,6 +55,13 @@ AVRational FrameRateInEffect(DWORD requestedUs) {
     av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1'000'000);
     return rate;
 }
+
+} // namespace
+
+FramePeriod::FramePeriod(DWORD requestedUs)
+    : micros_(requestedUs == 0 ? kDefaultFramePeriodUs
+                               : std::clamp(requestedUs, kMinFramePeriodUs, kMaxFramePeriodUs)),
+      rate_(RateOfPeriod(micros_)) {}
 
 std::int64_t SlotsToMicros(std::int64_t slots, AVRational rate) {
     return av_rescale(slots, std::int64_t(rate.den) * 1'000'000, rate.num);

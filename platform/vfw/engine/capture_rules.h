@@ -3,8 +3,8 @@
 // Internal to platform/vfw.
 #pragma once
 
-#include "vfw/engine/capture_engine.h"
 #include "vfw/vfw.h"
+#include "vfw/vocabulary/capture_types.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,11 +25,21 @@ std::optional<CaptureError> CheckAudioFormat(const WAVEFORMATEX& format);
 constexpr DWORD kDefaultFramePeriodUs = 66667;
 constexpr DWORD kMinFramePeriodUs = 1000;
 constexpr DWORD kMaxFramePeriodUs = 600'000'000;
-DWORD FramePeriodInEffect(DWORD requestedUs);
-// The same as frames a second, the rate of the file's timeline and of a source opened for the
-// capture: the exact rate whose period rounds to the period in effect, whole (15/1, 30/1) or of
-// the 1000/1001 family (30000/1001), else 1000000/period (reduced).
-AVRational FrameRateInEffect(DWORD requestedUs);
+// The period in effect for one a setup asks for (0: the default), with its rate. It is made
+// only from the period asked for, so whoever holds one holds a period already bounded.
+class FramePeriod {
+  public:
+    explicit FramePeriod(DWORD requestedUs);
+    DWORD Micros() const { return micros_; }
+    // The same as frames a second, the rate of the file's timeline and of a source opened for
+    // the capture: the exact rate whose period rounds to the period in effect, whole (15/1,
+    // 30/1) or of the 1000/1001 family (30000/1001), else 1000000/period (reduced).
+    AVRational Rate() const { return rate_; }
+
+  private:
+    DWORD micros_;
+    AVRational rate_;
+};
 // How many µs (`rate` frames a second) or samples (`samplesPerSecond`) `slots` frames last.
 std::int64_t SlotsToMicros(std::int64_t slots, AVRational rate);
 std::int64_t SlotsToSamples(std::int64_t slots, AVRational rate, std::int64_t samplesPerSecond);

@@ -33,9 +33,8 @@ SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, Capture
                          std::unique_ptr<VideoEncoder> dibEncoder, bool passThrough)
     : feed_(feed), request_(request), counters_(&counters), writer_(std::move(writer)),
       audio_(std::move(audio)), dibEncoder_(std::move(dibEncoder)),
-      periodUs_(request.setup.dwRequestMicroSecPerFrame),
-      rate_(FrameRateInEffect(request.setup.dwRequestMicroSecPerFrame)),
-      slotUs_(1e6 * rate_.den / rate_.num), passThrough_(passThrough),
+      period_(request_.PeriodInEffect()), slotUs_(1e6 * period_.Rate().den / period_.Rate().num),
+      passThrough_(passThrough),
       audioMaster_(audio_ && request.setup.AVStreamMaster == AVSTREAMMASTER_AUDIO) {
     // A camera that delivers at the capture's period, or at a whole multiple of its rate,
     // numbers the slots itself: each k-th frame of its count from the first is taken, and a gap
@@ -43,7 +42,7 @@ SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, Capture
     // times. A camera at the nearest rate it offers to the capture's counts the slots one to one
     // where the two are within 0.5 %.
     const AVRational rate = feed_.Format().frameRate;
-    framesPerSlot_ = SourceFramesPerSlot(rate, rate_);
+    framesPerSlot_ = SourceFramesPerSlot(rate, period_.Rate());
     if (framesPerSlot_ == 0 && rate.num > 0 && rate.den > 0) {
         const double cameraUs = 1e6 * rate.den / rate.num;
         if (std::abs(cameraUs - slotUs_) <= slotUs_ * 0.005) framesPerSlot_ = 1;
@@ -126,7 +125,7 @@ void SessionCore::TapPacket(const AVPacket& packet, const RowGather* gather) {
     }
     const std::int64_t slot =
         packet.pts == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(0, packet.pts);
-    request_.taps.video(data, size, static_cast<DWORD>(SlotsToMicros(slot, rate_) / 1000),
+    request_.taps.video(data, size, static_cast<DWORD>(SlotsToMicros(slot, period_.Rate()) / 1000),
                         (packet.flags & AV_PKT_FLAG_KEY) != 0);
 }
 
@@ -238,7 +237,7 @@ bool SessionCore::PumpAudio(std::int64_t upTo, bool finishing) {
 
 void SessionCore::FinishAudio(std::int64_t videoSlots) {
     if (!audio_) return;
-    const std::int64_t target = SlotsToSamples(videoSlots, rate_, audio_->Format().rate);
+    const std::int64_t target = SlotsToSamples(videoSlots, period_.Rate(), audio_->Format().rate);
     const std::int64_t deadline = NowMicros() + kAudioGraceMicros;
     while (PumpAudio(target, true) && audioSamples_ < target && NowMicros() < deadline &&
            audio_->Failure().empty() && !abort_)
@@ -284,8 +283,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     }
     // Inside the window's message the pump is offered a turn after each frame, and at least ten
     // times a second when frames are slow or stop; it decides itself how often to run.
-    const auto pumpWait =
-        std::chrono::milliseconds(std::clamp<std::int64_t>(periodUs_ * 3 / 2 / 1000, 20, 100));
+    const auto pumpWait = std::chrono::milliseconds(
+        std::clamp<std::int64_t>(std::int64_t(period_.Micros()) * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1; // only frames from the start on
     if (startAfter_)
         last = *startAfter_;
@@ -310,7 +309,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         if (pump && !(*pump)()) break;
         // A source that stops delivering must not hold a time-limited capture forever.
         if (limitMicros != kNoLimit &&
-            NowMicros() - startMicros_ > limitMicros + 1'000'000 + 2 * periodUs_) {
+            NowMicros() - startMicros_ >
+                limitMicros + 1'000'000 + 2 * std::int64_t(period_.Micros())) {
             limitReached = true;
             break;
         }
@@ -356,7 +356,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         counters_->dropped = static_cast<DWORD>(counters_->dropped + (slot - next));
         next = slot + 1;
         counters_->frames = static_cast<DWORD>(next);
-        if (!PumpAudio(SlotsToSamples(next, rate_, audio_ ? audio_->Format().rate : 0))) {
+        if (!PumpAudio(SlotsToSamples(next, period_.Rate(), audio_ ? audio_->Format().rate : 0))) {
             aborted = true;
             break;
         }

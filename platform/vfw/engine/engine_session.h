@@ -71,8 +71,7 @@ class SessionCore {
     std::unique_ptr<AudioInput> audio_;
     std::unique_ptr<VideoEncoder> dibEncoder_; // DIB rows for the video tap without a file
     std::vector<std::uint8_t> tapBuffer_;      // a gathered packet for the video tap
-    std::int64_t periodUs_;
-    const AVRational rate_;   // the file's frames a second
+    const FramePeriod period_; // the period in effect, and the file's frames a second
     const double slotUs_;     // and the time of one slot
     const bool passThrough_;  // the camera's compressed frames go to the file as they are
     // The camera's count places the frames, this many of them to a slot (its rate a whole

@@ -20,23 +20,19 @@ bool EndsACapture(UINT msg) {
 } // namespace
 
 CaptureWindow::CaptureWindow()
-    : context_{hwnd_, lifecycle_,
-               [this](int id, const std::string& text) { ReportError(id, text); },
-               [this](int id, const std::string& text) { ReportStatus(id, text); }},
-      jobs_{context_,
-            connection_,
-            preview_,
-            frames_,
-            file_,
-            callbacks_,
-            [this] { Tick(); },
-            [this](WindowState asked) {
-                if (asked == WindowState::DestroyedCapturingHere)
-                    Release();
-                else if (asked == WindowState::Stopping && connection_.Connected())
-                    DropDriver();
-            }},
-      status_(hwnd_, lifecycle_, callbacks_, connection_, preview_, frames_, capture_, file_),
+    : context_(
+          hwnd_, lifecycle_, [this](int id, const std::string& text) { ReportError(id, text); },
+          [this](int id, const std::string& text) { ReportStatus(id, text); },
+          [this] { return Capturing(); }),
+      capture_(
+          context_, connection_, preview_, frames_, file_, callbacks_, [this] { Tick(); },
+          [this](WindowState asked) {
+              if (asked == WindowState::DestroyedCapturingHere)
+                  Release();
+              else if (asked == WindowState::Stopping && connection_.Connected())
+                  DropDriver();
+          }),
+      status_(context_, callbacks_, connection_, preview_, frames_, capture_, file_),
       dialogs_(context_, connection_, capture_) {
     connection_.OnFeedChanged([this] {
         preview_.Forget();
@@ -76,7 +72,7 @@ LRESULT CaptureWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if ((msg >= WM_CAP_START && msg <= WM_CAP_END) || IsExtensionMessage(msg))
         return Dispatch(msg, wParam, lParam);
-    if (msg == WM_TIMER && wParam == Preview::kTimerId) {
+    if (msg == WM_TIMER && wParam == kPreviewTimerId) {
         Tick();
         return 0;
     }
@@ -103,14 +99,14 @@ void CaptureWindow::Teardown() {
 void CaptureWindow::Release() {
     preview_.StopTimer(hwnd_);
     capture_.StopSession();
-    capture_.Finish(jobs_); // a capture still running keeps every frame it took
+    capture_.Finish(); // a capture still running keeps every frame it took
     capture_.DropSingleFrame();
     connection_.Disconnect();
     callbacks_.Clear();
 }
 
 bool CaptureWindow::Capturing() {
-    if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) capture_.Finish(jobs_);
+    if (lifecycle_.CaptureOnWorker() && !capture_.SessionRunning()) capture_.Finish();
     // A window destroyed while a handler runs takes no more commands.
     return lifecycle_.Destroyed() || lifecycle_.Capturing();
 }

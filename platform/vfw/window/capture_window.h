@@ -38,15 +38,35 @@ class CaptureWindow {
   private:
     // A message's way: the states it is taken in and what else it needs (else it is refused
     // with FALSE, `refusal` told as an error where there is one), and its handler.
-    struct Route {
+    class Route {
+      public:
         enum Need : unsigned { kDriver = 1, kNoSingleFrame = 2 };
-        UINT msg;
-        unsigned states; // a bit per WindowState
-        unsigned needs;
-        LRESULT (*handle)(CaptureWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
-        const char* refusal = nullptr;
+        using Handler = LRESULT (*)(CaptureWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
+        // `states`: a bit per WindowState.
+        constexpr Route(UINT msg, unsigned states, unsigned needs, Handler handle,
+                        const char* refusal = nullptr)
+            : msg_(msg), states_(states), needs_(needs), handle_(handle), refusal_(refusal) {}
+
+        UINT Msg() const { return msg_; }
+        bool TakenIn(WindowState state) const {
+            return (states_ >> static_cast<unsigned>(state) & 1u) != 0;
+        }
+        bool Needs(Need need) const { return (needs_ & need) != 0; }
+        const char* Refusal() const { return refusal_; }
+        LRESULT Handle(CaptureWindow& window, UINT msg, WPARAM wParam, LPARAM lParam) const {
+            return handle_(window, msg, wParam, lParam);
+        }
+
+      private:
+        UINT msg_;
+        unsigned states_;
+        unsigned needs_;
+        Handler handle_;
+        const char* refusal_;
     };
     static const Route kRoutes[];
+    // The handler of every SET_CALLBACK_* message: the callbacks pick the slot by the message.
+    static const Route::Handler kSetCallback;
 
     CaptureWindow();
     LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -76,11 +96,10 @@ class CaptureWindow {
     DriverConnection connection_;
     Preview preview_;
     FrameStore frames_;
-    SequenceCapture capture_;
     CaptureFile file_;
-    // What the jobs use of the window and of each other; built last, over the members above.
+    // What the jobs use of the window; the jobs below are built over it and the members above.
     WindowContext context_;
-    CaptureJobs jobs_;
+    SequenceCapture capture_;
     StatusRecord status_;
     WindowDialogs dialogs_;
 };

@@ -32,10 +32,10 @@ LRESULT FrameStore::Grab(VideoFeed* feed, bool stopPreview, Preview& preview,
                          CAPVIDEOCALLBACK callback, const WindowContext& window) {
     if (feed) {
         const std::int64_t after = buffer_ ? buffer_->number : -1;
-        auto frame = Await(*feed, after, {}, window.error);
+        auto frame = Await(*feed, after, window.Errors());
         if (!frame) return FALSE;
         Show(*frame, preview);
-        CallBack(*frame, callback, window.hwnd);
+        CallBack(*frame, callback, window.Handle());
     }
     if (stopPreview) preview.Off();
     return TRUE;
@@ -43,7 +43,7 @@ LRESULT FrameStore::Grab(VideoFeed* feed, bool stopPreview, Preview& preview,
 
 LRESULT FrameStore::CopyOut(VideoFeed* feed, const Reporter& report) {
     if (!feed) return TRUE;
-    auto frame = Current(*feed, {IDS_CAP_NO_FRAME_CAP_ERROR, "copied to the clipboard"}, report);
+    auto frame = Current(*feed, "copied to the clipboard", IDS_CAP_NO_FRAME_CAP_ERROR, report);
     if (!frame) return FALSE;
     const QImage image = converter_.ToImage(*frame->frame);
     if (image.isNull()) {
@@ -59,7 +59,7 @@ LRESULT FrameStore::SaveDib(LPARAM name, bool connected, VideoFeed* feed,
     auto target = CaptureFile::ReadName(name, IDS_CAP_CANTOPEN, "the DIB file", report);
     if (!target || !connected) return FALSE;
     if (!feed) return TRUE;
-    auto frame = Current(*feed, {IDS_CAP_ERRORDIBSAVE, "saved as a DIB file"}, report);
+    auto frame = Current(*feed, "saved as a DIB file", IDS_CAP_ERRORDIBSAVE, report);
     if (!frame) return FALSE;
     const BgrImage image = converter_.ToBgr(*frame->frame);
     const std::string described = CaptureFile::Describe(*target);
@@ -87,13 +87,13 @@ LRESULT FrameStore::AutoPalette(WPARAM frames, LPARAM colours,
     auto refused = CheckPaletteColours(colours);
     if (!refused) refused = CheckPaletteFrames(frames);
     if (refused) {
-        window.error(refused->id, refused->text);
+        window.Error(refused->id, refused->text);
         return FALSE;
     }
     if (!feed()) return TRUE;
-    window.status(IDS_CAP_STAT_OPTPAL_BUILD, "Creating an optimal palette");
-    if (!BuildPalette(feed, frames, static_cast<int>(colours), window.error)) return FALSE;
-    window.status(0, "");
+    window.Status(IDS_CAP_STAT_OPTPAL_BUILD, "Creating an optimal palette");
+    if (!BuildPalette(feed, frames, static_cast<int>(colours), window.Errors())) return FALSE;
+    window.Status(0, "");
     return HasPalette() ? TRUE : FALSE;
 }
 

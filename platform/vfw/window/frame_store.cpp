@@ -5,16 +5,16 @@
 namespace glimra::vfw {
 
 std::optional<SourceFrame> FrameStore::Await(VideoFeed& feed, std::int64_t after,
-                                             const FrameWanted& wanted, const Reporter& report) {
+                                             const Reporter& report, const char* purpose,
+                                             int errorId) {
     if (auto frame = Newer(feed, after)) return frame;
     const std::string failure = feed.Failure();
     const std::string seconds = std::to_string(kWait.count() / 1000);
-    if (wanted.purpose)
-        report(wanted.errorId,
-               std::string("No frame to be ") + wanted.purpose + ": " +
-                   (failure.empty() ? "the video source delivered none within " + seconds +
-                                          " seconds."
-                                    : failure));
+    if (purpose)
+        report(errorId, std::string("No frame to be ") + purpose + ": " +
+                            (failure.empty()
+                                 ? "the video source delivered none within " + seconds + " seconds."
+                                 : failure));
     else if (failure.empty())
         report(IDS_CAP_NO_FRAME_CAP_ERROR,
                "No frame arrived from the video source within " + seconds + " seconds.");
@@ -23,10 +23,10 @@ std::optional<SourceFrame> FrameStore::Await(VideoFeed& feed, std::int64_t after
     return std::nullopt;
 }
 
-std::optional<SourceFrame> FrameStore::Current(VideoFeed& feed, const FrameWanted& wanted,
+std::optional<SourceFrame> FrameStore::Current(VideoFeed& feed, const char* purpose, int errorId,
                                                const Reporter& report) {
     if (buffer_) return buffer_;
-    if (auto frame = Await(feed, -1, wanted, report)) {
+    if (auto frame = Await(feed, -1, report, purpose, errorId)) {
         buffer_ = frame;
         return frame;
     }

@@ -16,24 +16,19 @@
 
 namespace glimra::vfw {
 
-// How a frame that does not come is reported: `purpose` given, as "No frame to be <purpose>"
-// with `errorId`; else as no frame captured (or the driver's failure, with its own id).
-struct FrameWanted {
-    int errorId = 0;
-    const char* purpose = nullptr;
-};
-
 class Preview;
 
 class FrameStore {
   public:
-    static constexpr std::chrono::milliseconds kWait{3000};
-
-    // Waits for a frame newer than `after` (-1: any); nullopt after reporting why not.
+    // Waits for a frame newer than `after` (-1: any); nullopt after reporting why not: as no
+    // frame captured (or the driver's failure, with its own id), or, `purpose` given, as
+    // "No frame to be <purpose>" with `errorId`.
     static std::optional<SourceFrame> Await(VideoFeed& feed, std::int64_t after,
-                                            const FrameWanted& wanted, const Reporter& report);
-    // The frame buffer, waiting for a first frame when there is none yet.
-    std::optional<SourceFrame> Current(VideoFeed& feed, const FrameWanted& wanted,
+                                            const Reporter& report, const char* purpose = nullptr,
+                                            int errorId = 0);
+    // The frame buffer, waiting for a first frame when there is none yet (told as Await tells
+    // it for `purpose`).
+    std::optional<SourceFrame> Current(VideoFeed& feed, const char* purpose, int errorId,
                                        const Reporter& report);
     void Keep(const SourceFrame& frame) { buffer_ = frame; }
     const std::optional<SourceFrame>& Buffer() const { return buffer_; }
@@ -75,6 +70,8 @@ class FrameStore {
     bool HasPalette() const { return !palette_.empty(); }
 
   private:
+    // How long a frame is waited for.
+    static constexpr std::chrono::milliseconds kWait{3000};
     // PAL_MANUALCREATE: frames sampled one at a time, then the palette built from them.
     bool Sampling() const { return !manualSamples_.empty(); }
     bool Sample(VideoFeed& feed);

@@ -5,6 +5,7 @@
 #include "win/winapi.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace glimra::vfw {
 
@@ -13,7 +14,7 @@ Preview::Preview() = default;
 Preview::~Preview() = default;
 
 void Preview::StartTimer(HWND hwnd) {
-    SetTimer(hwnd, kTimerId, rateMs_);
+    SetTimer(hwnd, kPreviewTimerId, rateMs_);
 }
 
 void Preview::SetPreview(bool on) {
@@ -24,9 +25,11 @@ void Preview::SetPreview(bool on) {
     }
 }
 
-void Preview::SetOverlay(bool on) {
+LRESULT Preview::SetOverlay(bool on, bool available) {
+    if (on && !available) return FALSE;
     overlay_ = on;
     if (on) preview_ = false;
+    return TRUE;
 }
 
 void Preview::SetRate(HWND hwnd, WPARAM ms) {
@@ -39,7 +42,7 @@ std::chrono::milliseconds Preview::PumpBeat() const {
 }
 
 void Preview::StopTimer(HWND hwnd) {
-    KillTimer(hwnd, kTimerId);
+    KillTimer(hwnd, kPreviewTimerId);
 }
 
 void Preview::Show(const SourceFrame& frame) {
@@ -74,9 +77,11 @@ void Preview::SetScale(bool on) {
     if (widget_) widget_->SetScale(on);
 }
 
-void Preview::SetScroll(POINT to) {
-    scroll_ = to;
-    if (widget_) widget_->SetScroll(QPoint(to.x, to.y));
+LRESULT Preview::SetScroll(LPARAM point) {
+    if (!point) return FALSE;
+    std::memcpy(&scroll_, reinterpret_cast<const void*>(point), sizeof scroll_);
+    if (widget_) widget_->SetScroll(QPoint(scroll_.x, scroll_.y));
+    return TRUE;
 }
 
 } // namespace glimra::vfw

@@ -14,6 +14,9 @@
 
 namespace glimra::vfw {
 
+// The window's timer for the preview: WM_TIMER with this id comes at the preview rate.
+constexpr std::uintptr_t kPreviewTimerId = 1;
+
 class Preview {
   public:
     Preview();
@@ -21,8 +24,6 @@ class Preview {
     void SetWidget(PreviewWidget* widget) { widget_ = widget; }
     PreviewWidget* Widget() const { return widget_; }
 
-    // The window's timer for the preview: WM_TIMER with this id comes at the preview rate.
-    static constexpr std::uintptr_t kTimerId = 1;
     // (Re)starts the timer of `hwnd` at the preview rate. The window layer owns it: it ends
     // with the window.
     void StartTimer(HWND hwnd);
@@ -39,10 +40,12 @@ class Preview {
     void ShowProgress(const std::string& text, bool now);
 
     void SetScale(bool scale);
-    void SetScroll(POINT scroll);
-    // Preview and overlay exclude each other: turning one on turns the other off.
+    // SET_SCROLL: the sender's POINT; refused without one.
+    LRESULT SetScroll(LPARAM point);
+    // Preview and overlay exclude each other: turning one on turns the other off. Overlay is
+    // refused on a device without it (`available` false).
     void SetPreview(bool on);
-    void SetOverlay(bool on);
+    LRESULT SetOverlay(bool on, bool available);
     void Off() { preview_ = overlay_ = false; }
     // The rate, kept between 1 ms and a minute; the timer of `hwnd` restarted at it.
     void SetRate(HWND hwnd, WPARAM ms);

@@ -14,10 +14,18 @@ CAPTUREPARMS DefaultCaptureParms();
 WAVEFORMATEX DefaultAudioFormat();
 
 // One field of a record: its name, byte offset and width (2 or 4 bytes; 8 for a POINT).
-struct RecordField {
-    const char* name;
-    std::size_t offset;
-    std::size_t size;
+class RecordField {
+  public:
+    constexpr RecordField(const char* name, std::size_t offset, std::size_t size)
+        : name_(name), offset_(offset), size_(size) {}
+    constexpr const char* Name() const { return name_; }
+    constexpr std::size_t Offset() const { return offset_; }
+    constexpr std::size_t Size() const { return size_; }
+
+  private:
+    const char* name_;
+    std::size_t offset_;
+    std::size_t size_;
 };
 std::span<const RecordField> CaptureParmsFields();
 std::span<const RecordField> CapStatusFields();

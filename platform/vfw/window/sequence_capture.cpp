@@ -21,14 +21,15 @@ VideoCodecChoice InitialCodec() {
 
 } // namespace
 
-SequenceCapture::SequenceCapture()
-    : setup_(DefaultCaptureParms()), audio_(DefaultAudioFormat()), codec_(InitialCodec()),
-      audioSource_(settings::AudioSource()) {}
+SequenceCapture::SequenceCapture(const WindowContext& window, DriverConnection& connection,
+                                 Preview& preview, FrameStore& frames, CaptureFile& file,
+                                 WindowCallbacks& callbacks, std::function<void()> tick,
+                                 std::function<void(WindowState asked)> ended)
+    : window_(window), connection_(connection), preview_(preview), frames_(frames), file_(file),
+      callbacks_(callbacks), tick_(std::move(tick)), ended_(std::move(ended)),
+      setup_(DefaultCaptureParms()), period_(setup_.dwRequestMicroSecPerFrame),
+      audio_(DefaultAudioFormat()), codec_(InitialCodec()), audioSource_(settings::AudioSource()) {}
 SequenceCapture::~SequenceCapture() = default;
-
-AVRational SequenceCapture::Rate() const {
-    return FrameRateInEffect(setup_.dwRequestMicroSecPerFrame);
-}
 
 void SequenceCapture::Begin(std::unique_ptr<CaptureSession> session, bool here) {
     session_ = std::move(session);
@@ -40,6 +41,7 @@ void SequenceCapture::Begin(std::unique_ptr<CaptureSession> session, bool here) 
 CaptureRequest SequenceCapture::Request(const std::string& path, const VideoFormat& format) const {
     CaptureRequest request;
     request.setup = setup_;
+    request.period = period_;
     request.path = path;
     request.audioFormat = audio_;
     request.audioSource = audioSource_;
@@ -57,10 +59,12 @@ LRESULT SequenceCapture::SetupOut(WPARAM size, LPARAM buffer) const {
 }
 
 LRESULT SequenceCapture::SetupIn(WPARAM size, LPARAM buffer) {
+    if (!buffer || size == 0 || window_.Capturing()) return FALSE;
     CAPTUREPARMS next = setup_;
     CopyIn(&next, sizeof next, reinterpret_cast<const void*>(buffer), size);
     if (!SetupAccepted(next)) return FALSE;
     setup_ = next;
+    period_ = FramePeriod(setup_.dwRequestMicroSecPerFrame);
     return TRUE;
 }
 

@@ -19,27 +19,20 @@
 
 namespace glimra::vfw {
 
-// The window's other jobs, as a capture uses them.
-struct CaptureJobs {
-    const WindowContext& window;
-    DriverConnection& connection;
-    Preview& preview;
-    FrameStore& frames;
-    CaptureFile& file;
-    WindowCallbacks& callbacks;
-    // The preview's turn, while a capture inside its message pumps the window.
-    std::function<void()> tick;
-    // A capture inside its message has ended in state `asked` (a disconnect or the window's
-    // end asked for meanwhile): the window does what was asked.
-    std::function<void(WindowState asked)> ended;
-};
-
+// The capture uses the window's other jobs: its file, the connection's driver and feed, the
+// preview and frame store it shows in, the callbacks its taps call.
 class SequenceCapture {
   public:
-    SequenceCapture();
+    // `tick` is the preview's turn, while a capture inside its message pumps the window;
+    // `ended` is told that a capture inside its message has ended in state `asked` (a
+    // disconnect or the window's end asked for meanwhile), so the window does what was asked.
+    SequenceCapture(const WindowContext& window, DriverConnection& connection, Preview& preview,
+                    FrameStore& frames, CaptureFile& file, WindowCallbacks& callbacks,
+                    std::function<void()> tick, std::function<void(WindowState asked)> ended);
     ~SequenceCapture();
 
-    AVRational Rate() const;
+    // The rate of the period in effect: what a source opens at for a capture.
+    AVRational Rate() const { return period_.Rate(); }
     bool SessionRunning() const { return session_ && session_->Running(); }
     void StopSession() {
         if (session_) session_->Stop();
@@ -47,34 +40,38 @@ class SequenceCapture {
 
     // SEQUENCE and SEQUENCE_NOFILE, a driver connected: runs the capture inside the message,
     // or starts it on its worker (the setup's fYield).
-    LRESULT Run(bool toFile, const CaptureJobs& jobs);
+    LRESULT Run(bool toFile);
     // STOP and ABORT, a capture running.
     LRESULT End(bool abort);
     // Finishes the capture's file, then tells the callbacks (which may end the window).
-    void Finish(const CaptureJobs& jobs);
+    void Finish();
     // The window's timer while a capture runs: an abort key taken, a worker's ended capture
     // finished, else its errors told and its progress shown.
-    void Pulse(const CaptureJobs& jobs);
+    void Pulse();
 
     // SINGLE_FRAME_OPEN, SINGLE_FRAME and SINGLE_FRAME_CLOSE, a driver connected.
-    LRESULT OpenSingle(const CaptureJobs& jobs);
-    LRESULT AddSingle(const CaptureJobs& jobs);
-    LRESULT CloseSingle(const CaptureJobs& jobs);
+    LRESULT OpenSingle();
+    LRESULT AddSingle();
+    LRESULT CloseSingle();
 
     // GET_AUDIOFORMAT and SET_AUDIOFORMAT; a driver that states its own answers for it.
-    // `capturing` is asked once the sender's buffer has been found readable.
-    LRESULT AudioOut(WPARAM size, LPARAM buffer, const DriverConnection& connection) const;
-    LRESULT AudioIn(WPARAM size, LPARAM buffer, DriverConnection& connection,
-                    const std::function<bool()>& capturing, const Reporter& report);
+    // SET_AUDIOFORMAT is refused while a capture runs, asked once the sender's buffer has been
+    // found readable.
+    LRESULT AudioOut(WPARAM size, LPARAM buffer) const;
+    LRESULT AudioIn(WPARAM size, LPARAM buffer);
+    // The extension's SET_SOURCE, refused while a capture runs or a single-frame file is open:
+    // the connection takes the source, opened at the capture's rate.
+    LRESULT TakeSource(LPARAM text);
     // The extension's SET_CODEC (an encoder of this system, a quality up to 100, 0 for the
-    // default) and GET_CODEC.
-    LRESULT TakeCodec(const std::string& encoder, WPARAM quality, const Reporter& report);
+    // default; refused while a capture runs or a single-frame file is open) and GET_CODEC.
+    LRESULT TakeCodec(LPARAM text, WPARAM quality);
     LRESULT CodecOut(WPARAM size, LPARAM buffer) const;
 
     const CAPTUREPARMS& Setup() const { return setup_; }
     // GET_SEQUENCE_SETUP and SET_SEQUENCE_SETUP (a buffer given, no capture running): the
     // sender's setup, the fields past its size keeping their values; one the capture cannot
-    // run with is refused.
+    // run with is refused. A setup taken sets the period in effect, for every capture and
+    // source opened until the next.
     LRESULT SetupOut(WPARAM size, LPARAM buffer) const;
     LRESULT SetupIn(WPARAM size, LPARAM buffer);
     const VideoCodecChoice& Codec() const { return codec_; }
@@ -82,7 +79,8 @@ class SequenceCapture {
     // compressed frames are kept as they come.
     void ChooseCodec(VideoCodecChoice codec);
     const std::string& AudioSource() const { return audioSource_; }
-    void SetAudioSource(std::string source) { audioSource_ = std::move(source); }
+    // The extension's SET_AUDIO_SOURCE, refused while a capture runs.
+    LRESULT TakeAudioSource(LPARAM text);
 
     const CaptureCounters& Counters() const { return counters_; }
     bool CapturedOnce() const { return capturedOnce_; }
@@ -99,19 +97,29 @@ class SequenceCapture {
     // Joins the session and finishes its file; returns the errors it had left.
     std::vector<CaptureError> Join();
     // The end of a capture of this message: finished, then what was asked meanwhile is done.
-    void FinishHere(const CaptureJobs& jobs);
-    void DeliverErrors(const CaptureJobs& jobs);
+    void FinishHere();
+    void DeliverErrors();
     // Tells one of the capture's errors, noting a file that could not take it all and a
     // source's failure (told once).
-    void ReportError(const CaptureError& error, const CaptureJobs& jobs);
+    void ReportError(const CaptureError& error);
     std::string ProgressText() const;
-    void UpdateProgress(const CaptureJobs& jobs, bool now = false);
+    void UpdateProgress(bool now = false);
     // A driver without frames in memory: a capture of no frames that took `elapsedMs`.
     void CaptureNothing(DWORD elapsedMs);
     // What the next capture asks for, into `path` (empty for none) from a feed of `format`.
     CaptureRequest Request(const std::string& path, const VideoFormat& format) const;
 
+    const WindowContext& window_;
+    DriverConnection& connection_;
+    Preview& preview_;
+    FrameStore& frames_;
+    CaptureFile& file_;
+    WindowCallbacks& callbacks_;
+    std::function<void()> tick_;
+    std::function<void(WindowState asked)> ended_;
+
     CAPTUREPARMS setup_;
+    FramePeriod period_; // the setup's period in effect
     WAVEFORMATEX audio_;
     VideoCodecChoice codec_;
     bool codecChosen_ = false;

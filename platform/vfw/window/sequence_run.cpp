@@ -30,45 +30,46 @@ bool SameRate(AVRational have, AVRational want) {
 
 } // namespace
 
-LRESULT SequenceCapture::Run(bool toFile, const CaptureJobs& jobs) {
-    DriverConnection& connection = jobs.connection;
-    Lifecycle& lifecycle = jobs.window.lifecycle;
-    if (!connection.Feed()) { // a driver without frames in memory: a capture of no frames
-        CaptureNothing(connection.CaptureElapsedMs().value_or(0));
+LRESULT SequenceCapture::Run(bool toFile) {
+    Lifecycle& lifecycle = window_.Life();
+    if (!connection_.Feed()) { // a driver without frames in memory: a capture of no frames
+        CaptureNothing(connection_.CaptureElapsedMs().value_or(0));
         return TRUE;
     }
-    if (const auto rate = connection.RateForCapture(Rate());
-        rate && !SameRate(connection.Format().frameRate, *rate))
-        connection.Reopen(std::string(), connection.Format(), Rate(), true, jobs.window.error);
-    if (!connection.Connected() || !connection.Feed() || lifecycle.Destroyed()) return FALSE;
+    if (const auto rate = connection_.RateForCapture(Rate());
+        rate && !SameRate(connection_.Format().frameRate, *rate))
+        connection_.Reopen(std::string(), connection_.Format(), Rate(), true, window_.Errors());
+    if (!connection_.Connected() || !connection_.Feed() || lifecycle.Destroyed()) return FALSE;
     const CAPTUREPARMS setup = setup_;
+    const FramePeriod period = period_;
     if (setup.fMakeUserHitOKToCapture &&
-        (!ConfirmCapture() || lifecycle.Destroyed() || !connection.Connected()))
+        (!ConfirmCapture() || lifecycle.Destroyed() || !connection_.Connected()))
         return FALSE;
 
-    CaptureRequest request =
-        Request(toFile ? jobs.file.Path() : std::string(), connection.Format());
-    request.setup = setup; // as confirmed, whatever the dialog's messages changed meanwhile
-    request.preallocatedBytes = toFile ? jobs.file.PreallocatedFor(request.path) : 0;
-    request.taps = jobs.callbacks.Taps(jobs.window.hwnd);
+    CaptureRequest request = Request(toFile ? file_.Path() : std::string(), connection_.Format());
+    // As confirmed, whatever the dialog's messages changed meanwhile.
+    request.setup = setup;
+    request.period = period;
+    request.preallocatedBytes = toFile ? file_.PreallocatedFor(request.path) : 0;
+    request.taps = callbacks_.Taps(window_.Handle());
 
     CaptureError error{};
-    auto session = connection.StartCapture(request, counters_, error);
+    auto session = connection_.StartCapture(request, counters_, error);
     if (!session) {
-        jobs.window.error(error.id, error.text);
+        window_.Error(error.id, error.text);
         return FALSE;
     }
     // From here the capture belongs to this message until it runs on its worker: a callback
     // that destroys the window or disconnects only asks it to end.
     Begin(std::move(session), !setup.fYield);
     lifecycle.Move(WindowEvent::StartHere);
-    jobs.window.status(IDS_CAP_STAT_CAP_INIT, "Capture start");
+    window_.Status(IDS_CAP_STAT_CAP_INIT, "Capture start");
     if (lifecycle.CaptureMustEnd()) {
         const bool driverGone = lifecycle.State() == WindowState::Stopping;
-        FinishHere(jobs);
+        FinishHere();
         if (driverGone && !lifecycle.Destroyed()) {
-            jobs.window.error(IDS_CAP_DRIVER_ERROR,
-                              "The capture ended as it started: its driver was disconnected.");
+            window_.Error(IDS_CAP_DRIVER_ERROR,
+                          "The capture ended as it started: its driver was disconnected.");
             return FALSE;
         }
         return failed_ ? FALSE : TRUE;
@@ -76,34 +77,34 @@ LRESULT SequenceCapture::Run(bool toFile, const CaptureJobs& jobs) {
     if (setup.fYield) {
         session_->RunOnThread();
         lifecycle.Move(WindowEvent::MoveToWorker);
-        UpdateProgress(jobs, true);
+        UpdateProgress(true);
         return TRUE;
     }
-    UpdateProgress(jobs, true);
+    UpdateProgress(true);
     // The window is pumped between frames (the preview and the progress painted, the abort keys
     // taken). The turns keep to a fixed beat rather than counting from the last one, so that
     // frames coming about as often as the preview rate are all shown, not every other one.
-    const auto pumpEvery = jobs.preview.PumpBeat();
+    const auto pumpEvery = preview_.PumpBeat();
     auto nextPump = std::chrono::steady_clock::time_point();
-    session_->RunHere([this, &jobs, &lifecycle, pumpEvery, &nextPump] {
+    session_->RunHere([this, &lifecycle, pumpEvery, &nextPump] {
         if (const auto now = std::chrono::steady_clock::now(); now >= nextPump) {
             nextPump = now - nextPump >= pumpEvery ? now + pumpEvery : nextPump + pumpEvery;
             // The preview's turn comes with the beat, not only when its timer is due as well.
-            if (jobs.preview.Previewing()) jobs.tick();
+            if (preview_.Previewing()) tick_();
             ProcessPendingMessages();
         }
         // The program asked to end (its main window closed, SIGTERM): the capture ends as Stop
         // ends it, and the program then ends as it was asked to.
         return !(lifecycle.CaptureMustEnd() || AbortRequested() || QuitRequested());
     });
-    FinishHere(jobs);
+    FinishHere();
     return failed_ ? FALSE : TRUE;
 }
 
-void SequenceCapture::FinishHere(const CaptureJobs& jobs) {
-    const WindowState asked = jobs.window.lifecycle.State();
-    Finish(jobs);
-    jobs.ended(asked);
+void SequenceCapture::FinishHere() {
+    const WindowState asked = window_.Life().State();
+    Finish();
+    ended_(asked);
 }
 
 LRESULT SequenceCapture::End(bool abort) {
@@ -114,54 +115,54 @@ LRESULT SequenceCapture::End(bool abort) {
     return TRUE;
 }
 
-void SequenceCapture::Pulse(const CaptureJobs& jobs) {
+void SequenceCapture::Pulse() {
     if (AbortRequested()) StopSession();
-    if (jobs.window.lifecycle.CaptureOnWorker() && !SessionRunning()) {
-        Finish(jobs);
+    if (window_.Life().CaptureOnWorker() && !SessionRunning()) {
+        Finish();
     } else if (SessionRunning()) {
-        DeliverErrors(jobs);
-        UpdateProgress(jobs);
+        DeliverErrors();
+        UpdateProgress();
     }
 }
 
-void SequenceCapture::DeliverErrors(const CaptureJobs& jobs) {
+void SequenceCapture::DeliverErrors() {
     if (!session_) return;
     for (const CaptureError& error : session_->TakeErrors())
-        ReportError(error, jobs);
+        ReportError(error);
 }
 
-void SequenceCapture::ReportError(const CaptureError& error, const CaptureJobs& jobs) {
+void SequenceCapture::ReportError(const CaptureError& error) {
     if (error.id == IDS_CAP_FILE_WRITE_ERROR || error.id == IDS_CAP_NODISKSPACE)
         failed_ = true;
-    else if (error.id == IDS_CAP_DRIVER_ERROR && jobs.connection.Connected())
-        jobs.connection.FailureTold();
-    jobs.window.error(error.id, error.text);
+    else if (error.id == IDS_CAP_DRIVER_ERROR && connection_.Connected())
+        connection_.FailureTold();
+    window_.Error(error.id, error.text);
 }
 
-void SequenceCapture::Finish(const CaptureJobs& jobs) {
+void SequenceCapture::Finish() {
     if (!session_) return;
     const auto errors = Join();
-    if (const auto elapsed = jobs.connection.CaptureElapsedMs()) counters_.elapsedMs = *elapsed;
-    jobs.window.lifecycle.Move(WindowEvent::CaptureEnded);
-    jobs.connection.ResumeOwnRate(jobs.window.error);
-    jobs.preview.ShowProgress(std::string(), true);
+    if (const auto elapsed = connection_.CaptureElapsedMs()) counters_.elapsedMs = *elapsed;
+    window_.Life().Move(WindowEvent::CaptureEnded);
+    connection_.ResumeOwnRate(window_.Errors());
+    preview_.ShowProgress(std::string(), true);
     // Told last: each callback may end the window or its driver.
     for (const CaptureError& error : errors)
-        ReportError(error, jobs);
-    jobs.window.status(IDS_CAP_END, "Capture end");
+        ReportError(error);
+    window_.Status(IDS_CAP_END, "Capture end");
 }
 
-void SequenceCapture::UpdateProgress(const CaptureJobs& jobs, bool now) {
-    jobs.preview.ShowProgress(ProgressText(), now);
+void SequenceCapture::UpdateProgress(bool now) {
+    preview_.ShowProgress(ProgressText(), now);
 }
 
-LRESULT SequenceCapture::OpenSingle(const CaptureJobs& jobs) {
-    VideoFeed* feed = jobs.connection.Feed();
+LRESULT SequenceCapture::OpenSingle() {
+    VideoFeed* feed = connection_.Feed();
     if (!feed) return TRUE;
     CaptureError error{};
-    singleFrame_ = OpenSingleFrameFile(jobs.file.Path(), feed->Format(), codec_, error);
+    singleFrame_ = OpenSingleFrameFile(file_.Path(), feed->Format(), codec_, error);
     if (!singleFrame_) {
-        jobs.window.error(error.id, error.text);
+        window_.Error(error.id, error.text);
         return FALSE;
     }
     lastSingleFrame_ = -1;
@@ -170,30 +171,30 @@ LRESULT SequenceCapture::OpenSingle(const CaptureJobs& jobs) {
     return TRUE;
 }
 
-LRESULT SequenceCapture::AddSingle(const CaptureJobs& jobs) {
-    VideoFeed* feed = jobs.connection.Feed();
+LRESULT SequenceCapture::AddSingle() {
+    VideoFeed* feed = connection_.Feed();
     if (!feed) return TRUE;
     if (!singleFrame_) return FALSE;
-    auto frame = FrameStore::Await(*feed, lastSingleFrame_, {}, jobs.window.error);
+    auto frame = FrameStore::Await(*feed, lastSingleFrame_, window_.Errors());
     if (!frame) return FALSE;
     CaptureError error{};
     if (!singleFrame_->Append(*frame, error)) {
-        jobs.window.error(error.id, error.text);
+        window_.Error(error.id, error.text);
         return FALSE;
     }
     lastSingleFrame_ = frame->number;
     counters_.frames = singleFrame_->Frames();
-    jobs.frames.Show(*frame, jobs.preview);
+    frames_.Show(*frame, preview_);
     return TRUE;
 }
 
-LRESULT SequenceCapture::CloseSingle(const CaptureJobs& jobs) {
-    if (!jobs.connection.Feed()) return TRUE;
+LRESULT SequenceCapture::CloseSingle() {
+    if (!connection_.Feed()) return TRUE;
     if (!singleFrame_) return FALSE;
     const auto file = std::move(singleFrame_);
     CaptureError error{};
     if (!file->Close(error)) {
-        jobs.window.error(error.id, error.text);
+        window_.Error(error.id, error.text);
         return FALSE;
     }
     return TRUE;

@@ -37,8 +37,8 @@ CAPSTATUS StatusRecord::Read() const {
     s.dwCurrentVideoFramesDropped = counters.dropped;
     s.dwCurrentWaveSamples = counters.waveSamples;
     s.dwCurrentTimeElapsedMS = counters.elapsedMs;
-    s.hPalCurrent = frames_.HasPalette() ? static_cast<HPALETTE>(hwnd_) : 0;
-    s.fCapturingNow = lifecycle_.Capturing();
+    s.hPalCurrent = frames_.HasPalette() ? static_cast<HPALETTE>(window_.Handle()) : 0;
+    s.fCapturingNow = window_.Life().Capturing();
     s.dwReturn = callbacks_.LastError();
     const CAPTUREPARMS& setup = capture_.Setup();
     s.wNumVideoAllocated = capture_.CapturedOnce() ? setup.wNumVideoRequested : 0;
@@ -48,6 +48,9 @@ CAPSTATUS StatusRecord::Read() const {
 }
 
 LRESULT StatusRecord::Out(WPARAM size, LPARAM buffer) const {
+    if (!buffer || size < sizeof(CAPSTATUS)) return FALSE;
+    window_.Capturing();
+    if (!connection_.Connected() || window_.Life().Destroyed()) return FALSE;
     const CAPSTATUS status = Read();
     CopyOut(&status, sizeof status, reinterpret_cast<void*>(buffer), size);
     return TRUE;

@@ -122,29 +122,30 @@ std::string Fields(const unsigned char* record, std::size_t size,
     std::string out = "{";
     bool first = true;
     for (const RecordField& f : fields) {
-        if (f.offset + f.size > size) break;
+        if (f.Offset() + f.Size() > size) break;
         if (!first) out += ' ';
         first = false;
-        out += f.name;
+        out += f.Name();
         out += '=';
         char value[48];
-        if (f.size == 8) { // POINT
+        if (f.Size() == 8) { // POINT
             POINT p;
-            std::memcpy(&p, record + f.offset, sizeof p);
+            std::memcpy(&p, record + f.Offset(), sizeof p);
             std::snprintf(value, sizeof value, "(%d,%d)", p.x, p.y);
-        } else if (f.size == 2) {
+        } else if (f.Size() == 2) {
             std::uint16_t v;
-            std::memcpy(&v, record + f.offset, sizeof v);
+            std::memcpy(&v, record + f.Offset(), sizeof v);
             std::snprintf(value, sizeof value, "%u", v);
-        } else if (std::strcmp(f.name, "biWidth") == 0 || std::strcmp(f.name, "biHeight") == 0 ||
-                   std::strcmp(f.name, "biXPelsPerMeter") == 0 ||
-                   std::strcmp(f.name, "biYPelsPerMeter") == 0) {
+        } else if (std::strcmp(f.Name(), "biWidth") == 0 ||
+                   std::strcmp(f.Name(), "biHeight") == 0 ||
+                   std::strcmp(f.Name(), "biXPelsPerMeter") == 0 ||
+                   std::strcmp(f.Name(), "biYPelsPerMeter") == 0) {
             std::int32_t v;
-            std::memcpy(&v, record + f.offset, sizeof v);
+            std::memcpy(&v, record + f.Offset(), sizeof v);
             std::snprintf(value, sizeof value, "%d", v);
         } else {
             std::uint32_t v;
-            std::memcpy(&v, record + f.offset, sizeof v);
+            std::memcpy(&v, record + f.Offset(), sizeof v);
             std::snprintf(value, sizeof value, "%u", v);
         }
         out += value;

@@ -7,19 +7,19 @@ namespace glimra::vfw {
 LRESULT WindowDialogs::Format() {
     const VideoFormat current = connection_.Format();
     const auto chosen = AskVideoFormat(connection_.OfferedFormats(), current);
-    if (window_.lifecycle.Destroyed() || !connection_.Connected()) return FALSE;
+    if (window_.Life().Destroyed() || !connection_.Connected()) return FALSE;
     if (!chosen) return TRUE; // Cancel keeps the format; the dialog itself went well
     if (chosen->width == current.width && chosen->height == current.height &&
         chosen->pixelFormat == current.pixelFormat)
         return TRUE;
-    return connection_.ChooseFormat(*chosen, capture_.Rate(), window_.error) ? TRUE : FALSE;
+    return connection_.ChooseFormat(*chosen, capture_.Rate(), window_.Errors()) ? TRUE : FALSE;
 }
 
 LRESULT WindowDialogs::Source() {
     const auto chosen = AskVideoSource(connection_.Sources(), connection_.SourceId());
-    if (window_.lifecycle.Destroyed() || !connection_.Connected()) return FALSE;
+    if (window_.Life().Destroyed() || !connection_.Connected()) return FALSE;
     if (!chosen) return TRUE;
-    return connection_.ApplySourceChoice(*chosen, capture_.Rate(), window_.error) ? TRUE : FALSE;
+    return connection_.ApplySourceChoice(*chosen, capture_.Rate(), window_.Errors()) ? TRUE : FALSE;
 }
 
 LRESULT WindowDialogs::Display() {
@@ -31,7 +31,7 @@ LRESULT WindowDialogs::Display() {
 LRESULT WindowDialogs::Compression() {
     if (auto chosen = AskCompression(AvailableVideoCodecs(), capture_.Codec()))
         capture_.ChooseCodec(*chosen);
-    return window_.lifecycle.Destroyed() ? FALSE : TRUE;
+    return window_.Life().Destroyed() ? FALSE : TRUE;
 }
 
 } // namespace glimra::vfw

@@ -27,7 +27,7 @@ LRESULT CaptureWindow::Disconnect() {
     }
     if (lifecycle_.CaptureOnWorker()) {
         capture_.StopSession();
-        capture_.Finish(jobs_); // its callbacks may have disconnected already
+        capture_.Finish(); // its callbacks may have disconnected already
     }
     DropDriver();
     return TRUE;
@@ -45,7 +45,7 @@ void CaptureWindow::DropDriver() {
 
 void CaptureWindow::Tick() {
     if (lifecycle_.Capturing()) {
-        capture_.Pulse(jobs_);
+        capture_.Pulse();
         if (lifecycle_.Destroyed()) return;
     }
     if (connection_.NewReturn())

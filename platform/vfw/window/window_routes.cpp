@@ -6,7 +6,6 @@
 #include "vfw/window/extension_settings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace glimra::vfw {
@@ -33,34 +32,21 @@ LRESULT Refused(CaptureWindow&, UINT, WPARAM, LPARAM) {
 
 } // namespace
 
+const CaptureWindow::Route::Handler CaptureWindow::kSetCallback =
+    [](CaptureWindow& w, UINT msg, WPARAM, LPARAM callback) -> LRESULT {
+        return w.callbacks_.Set(msg, callback) ? TRUE : FALSE;
+    };
+
 const CaptureWindow::Route CaptureWindow::kRoutes[] = {
     // there is no stream object to hand out
     {WM_CAP_GET_CAPSTREAMPTR, kAny, 0, Refused},
     // A capture, streaming or single-frame, keeps the callbacks it started with.
-    {WM_CAP_SET_CALLBACK_ERROR, kIdle, Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-         return w.callbacks_.Set(msg, l) ? TRUE : FALSE;
-     }},
-    {WM_CAP_SET_CALLBACK_STATUS, kIdle, Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-         return w.callbacks_.Set(msg, l) ? TRUE : FALSE;
-     }},
-    {WM_CAP_SET_CALLBACK_YIELD, kIdle, Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-         return w.callbacks_.Set(msg, l) ? TRUE : FALSE;
-     }},
-    {WM_CAP_SET_CALLBACK_FRAME, kIdle, Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-         return w.callbacks_.Set(msg, l) ? TRUE : FALSE;
-     }},
-    {WM_CAP_SET_CALLBACK_VIDEOSTREAM, kIdle, Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-         return w.callbacks_.Set(msg, l) ? TRUE : FALSE;
-     }},
-    {WM_CAP_SET_CALLBACK_WAVESTREAM, kIdle, Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-         return w.callbacks_.Set(msg, l) ? TRUE : FALSE;
-     }},
+    {WM_CAP_SET_CALLBACK_ERROR, kIdle, Route::kNoSingleFrame, kSetCallback},
+    {WM_CAP_SET_CALLBACK_STATUS, kIdle, Route::kNoSingleFrame, kSetCallback},
+    {WM_CAP_SET_CALLBACK_YIELD, kIdle, Route::kNoSingleFrame, kSetCallback},
+    {WM_CAP_SET_CALLBACK_FRAME, kIdle, Route::kNoSingleFrame, kSetCallback},
+    {WM_CAP_SET_CALLBACK_VIDEOSTREAM, kIdle, Route::kNoSingleFrame, kSetCallback},
+    {WM_CAP_SET_CALLBACK_WAVESTREAM, kIdle, Route::kNoSingleFrame, kSetCallback},
     {WM_CAP_GET_USER_DATA, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM) -> LRESULT { return w.callbacks_.UserData(); }},
     {WM_CAP_SET_USER_DATA, kIdle, 0,
@@ -86,7 +72,7 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
      }},
     {WM_CAP_FILE_SET_CAPTURE_FILE, kIdle, Route::kNoSingleFrame,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM name) {
-         return w.file_.TakeName(name, w.context_.error);
+         return w.file_.TakeName(name, w.context_.Errors());
      }},
     {WM_CAP_FILE_GET_CAPTURE_FILE, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
@@ -98,32 +84,31 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
     {WM_CAP_FILE_ALLOCATE, kIdle, 0,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM bytes) {
          return w.file_.AllocateFor(bytes, !w.connection_.Connected() || w.connection_.Feed(),
-                                    w.context_.error);
+                                    w.context_.Errors());
      }},
     {WM_CAP_FILE_SAVEAS, kIdle, 0,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM name) {
          return w.file_.CopyTo(name, w.connection_.Connected() && !w.connection_.Feed(),
-                               w.context_.error);
+                               w.context_.Errors());
      }},
     // info chunks are not written into capture files
     {WM_CAP_FILE_SET_INFOCHUNK, kAny, 0, Refused},
     {WM_CAP_FILE_SAVEDIB, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM name) {
          return w.frames_.SaveDib(name, w.connection_.Connected(), w.connection_.Feed(),
-                                  w.file_.Path(), w.context_.error);
+                                  w.file_.Path(), w.context_.Errors());
      }},
     {WM_CAP_EDIT_COPY, kAny, Route::kDriver,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM) {
-         return w.frames_.CopyOut(w.connection_.Feed(), w.context_.error);
+         return w.frames_.CopyOut(w.connection_.Feed(), w.context_.Errors());
      }},
     {WM_CAP_SET_AUDIOFORMAT, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
-         return w.capture_.AudioIn(size, buffer, w.connection_, [&w] { return w.Capturing(); },
-                                   w.context_.error);
+         return w.capture_.AudioIn(size, buffer);
      }},
     {WM_CAP_GET_AUDIOFORMAT, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
-         return w.capture_.AudioOut(size, buffer, w.connection_);
+         return w.capture_.AudioOut(size, buffer);
      }},
     {WM_CAP_DLG_VIDEOFORMAT, kIdle, Route::kDriver,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.dialogs_.Format(); }},
@@ -140,19 +125,16 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
     {WM_CAP_SET_VIDEOFORMAT, kAny, Route::kDriver,
      [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
          return w.connection_.TakeFormat(size, buffer, w.capture_.Rate(),
-                                         [&w] { return w.Capturing(); }, w.context_.error);
+                                         [&w] { return w.Capturing(); }, w.context_.Errors());
      }},
     {WM_CAP_SET_PREVIEW, kAny, Route::kDriver,
      [](CaptureWindow& w, UINT, WPARAM on, LPARAM) -> LRESULT {
          w.preview_.SetPreview(on != 0);
          return TRUE;
      }},
-    // A device without overlay refuses it.
     {WM_CAP_SET_OVERLAY, kAny, Route::kDriver,
-     [](CaptureWindow& w, UINT, WPARAM on, LPARAM) -> LRESULT {
-         if (on && !w.connection_.Overlay()) return FALSE;
-         w.preview_.SetOverlay(on != 0);
-         return TRUE;
+     [](CaptureWindow& w, UINT, WPARAM on, LPARAM) {
+         return w.preview_.SetOverlay(on != 0, w.connection_.Overlay());
      }},
     {WM_CAP_SET_PREVIEWRATE, kAny, Route::kDriver,
      [](CaptureWindow& w, UINT, WPARAM ms, LPARAM) -> LRESULT {
@@ -166,23 +148,12 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
          if (w.frames_.Buffer()) w.frames_.Show(*w.frames_.Buffer(), w.preview_);
          return TRUE;
      }},
-    // A capture its worker ended is finished first, its errors told, so that no status reads
-    // as ended before its errors do.
     {WM_CAP_GET_STATUS, kAny, Route::kDriver,
-     [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) -> LRESULT {
-         if (!buffer || size < sizeof(CAPSTATUS)) return FALSE;
-         w.Capturing();
-         if (!w.connection_.Connected() || w.lifecycle_.Destroyed()) return FALSE;
+     [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
          return w.status_.Out(size, buffer);
      }},
     {WM_CAP_SET_SCROLL, kAny, 0,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM point) -> LRESULT {
-         if (!point) return FALSE;
-         POINT scroll;
-         std::memcpy(&scroll, reinterpret_cast<const void*>(point), sizeof scroll);
-         w.preview_.SetScroll(scroll);
-         return TRUE;
-     }},
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM point) { return w.preview_.SetScroll(point); }},
     {WM_CAP_GRAB_FRAME, kIdle, Route::kDriver,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM) {
          return w.frames_.Grab(w.connection_.Feed(), true, w.preview_, w.callbacks_.Frame(),
@@ -195,14 +166,13 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
      }},
     // A capture that runs goes on; the sender of a second one learns why nothing started.
     {WM_CAP_SEQUENCE, kIdle, Route::kDriver | Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.Run(true, w.jobs_); },
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.Run(true); },
      "A capture is already running in this window; it was not started again."},
     {WM_CAP_SEQUENCE_NOFILE, kIdle, Route::kDriver | Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.Run(false, w.jobs_); },
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.Run(false); },
      "A capture is already running in this window; it was not started again."},
     {WM_CAP_SET_SEQUENCE_SETUP, kAny, 0,
-     [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) -> LRESULT {
-         if (!buffer || size == 0 || w.Capturing()) return FALSE;
+     [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
          return w.capture_.SetupIn(size, buffer);
      }},
     {WM_CAP_GET_SEQUENCE_SETUP, kAny, 0,
@@ -217,11 +187,11 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
     {WM_CAP_ABORT, kCapture, 0,
      [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.End(true); }},
     {WM_CAP_SINGLE_FRAME_OPEN, kIdle, Route::kDriver | Route::kNoSingleFrame,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.OpenSingle(w.jobs_); }},
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.OpenSingle(); }},
     {WM_CAP_SINGLE_FRAME_CLOSE, kAny, Route::kDriver,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.CloseSingle(w.jobs_); }},
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.CloseSingle(); }},
     {WM_CAP_SINGLE_FRAME, kAny, Route::kDriver,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.AddSingle(w.jobs_); }},
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM) { return w.capture_.AddSingle(); }},
     // palette files and pasted palettes are not supported
     {WM_CAP_PAL_OPEN, kAny, 0, Refused},
     {WM_CAP_PAL_SAVE, kAny, 0, Refused},
@@ -236,36 +206,27 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
      }},
     {WM_CAP_PAL_MANUALCREATE, kIdle, Route::kDriver,
      [](CaptureWindow& w, UINT, WPARAM sample, LPARAM colours) {
-         return w.frames_.ManualPalette(sample, colours, w.connection_.Feed(), w.context_.error);
+         return w.frames_.ManualPalette(sample, colours, w.connection_.Feed(), w.context_.Errors());
      }},
 
     // The extension's per-window settings: the video source, the codec and the audio source.
     {WM_CAP_GLIMRA_SET_SOURCE, kAny, 0,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM text) -> LRESULT {
-         const auto id = ReadSetting(text);
-         if (!id || w.Capturing() || w.capture_.SingleFrameOpen()) return FALSE;
-         return w.connection_.TakeSource(*id, w.capture_.Rate(), w.context_.error);
-     }},
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM text) { return w.capture_.TakeSource(text); }},
     {WM_CAP_GLIMRA_GET_SOURCE, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
          return SettingOut(w.connection_.SourceId(), size, buffer);
      }},
     {WM_CAP_GLIMRA_SET_CODEC, kAny, 0,
-     [](CaptureWindow& w, UINT, WPARAM quality, LPARAM text) -> LRESULT {
-         const auto encoder = ReadSetting(text);
-         if (!encoder || w.Capturing() || w.capture_.SingleFrameOpen()) return FALSE;
-         return w.capture_.TakeCodec(*encoder, quality, w.context_.error);
+     [](CaptureWindow& w, UINT, WPARAM quality, LPARAM text) {
+         return w.capture_.TakeCodec(text, quality);
      }},
     {WM_CAP_GLIMRA_GET_CODEC, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
          return w.capture_.CodecOut(size, buffer);
      }},
     {WM_CAP_GLIMRA_SET_AUDIO_SOURCE, kAny, 0,
-     [](CaptureWindow& w, UINT, WPARAM, LPARAM text) -> LRESULT {
-         const auto source = ReadSetting(text);
-         if (!source || w.Capturing()) return FALSE;
-         w.capture_.SetAudioSource(*source);
-         return TRUE;
+     [](CaptureWindow& w, UINT, WPARAM, LPARAM text) {
+         return w.capture_.TakeAudioSource(text);
      }},
     {WM_CAP_GLIMRA_GET_AUDIO_SOURCE, kAny, 0,
      [](CaptureWindow& w, UINT, WPARAM size, LPARAM buffer) {
@@ -280,20 +241,17 @@ LRESULT CaptureWindow::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
     const auto route = std::find_if(std::begin(kRoutes), std::end(kRoutes),
-                                    [msg](const Route& r) { return r.msg == msg; });
+                                    [msg](const Route& r) { return r.Msg() == msg; });
     if (route == std::end(kRoutes)) return 0; // a message this system does not have
-    if ((route->needs & Route::kDriver) && !connection_.Connected()) return FALSE;
-    const auto in = [](unsigned states, WindowState state) {
-        return (states >> static_cast<unsigned>(state) & 1u) != 0;
-    };
+    if (route->Needs(Route::kDriver) && !connection_.Connected()) return FALSE;
     // A message refused while a capture runs: a capture its worker ended is finished first.
-    if (!in(route->states, WindowState::CapturingOnWorker)) Capturing();
-    if (!in(route->states, lifecycle_.State()) ||
-        ((route->needs & Route::kNoSingleFrame) && capture_.SingleFrameOpen())) {
-        if (route->refusal) ReportError(IDS_CAP_RECORDING_ERROR, route->refusal);
+    if (!route->TakenIn(WindowState::CapturingOnWorker)) Capturing();
+    if (!route->TakenIn(lifecycle_.State()) ||
+        (route->Needs(Route::kNoSingleFrame) && capture_.SingleFrameOpen())) {
+        if (route->Refusal()) ReportError(IDS_CAP_RECORDING_ERROR, route->Refusal());
         return FALSE;
     }
-    return route->handle(*this, msg, wParam, lParam);
+    return route->Handle(*this, msg, wParam, lParam);
 }
 
 } // namespace glimra::vfw
