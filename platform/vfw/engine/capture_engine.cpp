@@ -38,10 +38,6 @@ bool IsUncompressed(const VideoCodecChoice& codec) {
 
 std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureRequest& request,
                                              CaptureCounters& counters, CaptureError& error) {
-    // The capture starts now: its first frame is the first to arrive from here, while the audio
-    // device and the file are still being opened.
-    std::int64_t startAfter = -1;
-    if (const auto latest = feed.Latest()) startAfter = latest->number;
     CaptureRequest req = request;
     req.period = req.PeriodInEffect();
     std::optional<PcmSpec> pcm;
@@ -88,10 +84,9 @@ std::unique_ptr<CaptureSession> StartCapture(VideoFeed& feed, const CaptureReque
         dib = VideoEncoder::Create(raw, error);
         if (!dib) return nullptr;
     }
-    auto core = std::make_shared<SessionCore>(feed, req, counters, std::move(writer),
-                                              std::move(audio), std::move(dib), video.passThrough);
-    core->TakeFramesAfter(startAfter);
-    return std::make_unique<Session>(std::move(core));
+    return std::make_unique<Session>(std::make_shared<SessionCore>(
+        feed, req, counters, std::move(writer), std::move(audio), std::move(dib),
+        video.passThrough));
 }
 
 } // namespace glimra::vfw

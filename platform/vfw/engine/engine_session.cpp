@@ -285,11 +285,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
     // times a second when frames are slow or stop; it decides itself how often to run.
     const auto pumpWait = std::chrono::milliseconds(
         std::clamp<std::int64_t>(std::int64_t(period_.Micros()) * 3 / 2 / 1000, 20, 100));
-    std::int64_t last = -1; // only frames from the start on
-    if (startAfter_)
-        last = *startAfter_;
-    else if (auto latest = feed_.Latest())
-        last = latest->number;
+    std::int64_t last = -1;
+    if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
     std::optional<SourceFrame> first;
     std::int64_t lastFrameMicros = startMicros_;
     std::int64_t next = 0; // the next slot of the file's timeline

@@ -30,10 +30,6 @@ class SessionCore {
         counters_->capturing = true;
     }
     void Run(const std::function<bool()>* pump);
-    // The capture takes the frames after this one (a frame number of the feed): the newest when
-    // it was asked to start, so that a frame arriving while its file is being opened is its first.
-    // Without it, the frames after the newest when Run begins.
-    void TakeFramesAfter(std::int64_t number) { startAfter_ = number; }
     void Stop() { stop_ = true; }
     void Abort() { abort_ = true; }
     bool Running() const { return running_; }
@@ -78,7 +74,6 @@ class SessionCore {
     // multiple of the capture's); 0 where its count does not (no count, or another rate).
     std::int64_t framesPerSlot_ = 0;
     std::int64_t startMicros_ = 0;
-    std::optional<std::int64_t> startAfter_;
     // The audio's sample clock places the frames (AVSTREAMMASTER_AUDIO); else the video's own.
     const bool audioMaster_;
     std::int64_t originMicros_ = 0;           // the first frame's instant, on the steady clock
