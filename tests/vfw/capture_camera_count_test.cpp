@@ -5,11 +5,11 @@
 #include "vfw/engine/capture_rules.h"
 #include "vfw/engine/engine_session.h"
 #include "vfw/engine/engine_video_encoder.h"
+#include "vfw/support/scripted_camera.h"
 
 #include <gmock/gmock.h>
 
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -24,9 +24,8 @@ constexpr int kCameraFrames = 150; // 5 s at 30 fps, more than any capture here 
 constexpr std::int64_t kFirstTakenUs = 1'000'000'000;
 constexpr int kRate = 8000;
 
-// A 30 fps camera's frames as its count numbers them, from kFirstSequence, less the `missing`
-// ones; each frame's bytes all hold its sequence (mod 256). Handed out at once, no real time;
-// `now` follows the newest.
+// The scripted camera's frames as its count numbers them, from kFirstSequence, less the
+// `missing` ones; each frame's bytes all hold its sequence (mod 256). `now` follows the newest.
 class CountingFeed final : public VideoFeed {
   public:
     CountingFeed(const std::set<std::int64_t>& missing, std::atomic<std::int64_t>& now)
@@ -35,30 +34,14 @@ class CountingFeed final : public VideoFeed {
             if (!missing.count(s)) sequences_.push_back(s);
     }
     std::string SourceId() const override { return "counting"; }
-    VideoFormat Format() const override {
-        VideoFormat f;
-        f.width = 32;
-        f.height = 8;
-        f.frameRate = {30, 1};
-        return f;
-    }
+    VideoFormat Format() const override { return ScriptedCameraFormat(); }
     std::vector<VideoFormat> OfferedFormats() const override { return {Format()}; }
     std::optional<SourceFrame> WaitNewer(std::int64_t after, std::chrono::milliseconds) override {
         const std::int64_t number = after + 1;
         if (number >= std::int64_t(sequences_.size())) return std::nullopt;
         const std::int64_t sequence = sequences_[std::size_t(number)];
-        AVFrame* f = av_frame_alloc();
-        f->format = AV_PIX_FMT_BGR24;
-        f->width = 32;
-        f->height = 8;
-        av_frame_get_buffer(f, 0);
-        for (int row = 0; row < f->height; ++row)
-            std::memset(f->data[0] + row * f->linesize[0], int(sequence & 0xFF), 32 * 3);
         SourceFrame frame;
-        frame.frame.reset(f, [](const AVFrame* p) {
-            AVFrame* owned = const_cast<AVFrame*>(p);
-            av_frame_free(&owned);
-        });
+        frame.frame = ScriptedPicture(int(sequence & 0xFF));
         frame.number = number;
         frame.sequence = sequence;
         frame.sourceMicros = kFirstTakenUs + SlotsToMicros(sequence - kFirstSequence, {30, 1});
@@ -133,12 +116,8 @@ TEST_P(CameraCount, EveryKthFrameOfTheCameraFillsASlotAndOnlyTakenOnesMissingAre
         EXPECT_FALSE(written.count(slot)) << "slot " << slot << " written twice";
         if (bytes > 0) written[slot] = data[0];
     };
-    engine::VideoSpec raw;
-    raw.width = 32;
-    raw.height = 8;
-    raw.slot = av_inv_q(rate);
     CaptureError error;
-    auto dib = engine::VideoEncoder::Create(raw, error);
+    auto dib = ScriptedTapEncoder(c.periodUs, error);
     ASSERT_TRUE(dib) << error.text;
     CaptureCounters counters;
     std::unique_ptr<engine::AudioInput> audio;
