@@ -1,6 +1,7 @@
 #include "capture_events.h"
 
 #include "control/glimra.h"
+#include "vfw/capture_ext.h"
 
 #include <map>
 
@@ -38,9 +39,9 @@ void UnrouteAll(Routes& routes, const CaptureEvents* events) {
     std::erase_if(routes, [events](const auto& route) { return route.second == events; });
 }
 
-// Too many frames dropped is a warning: the file is whole.
+// Too many frames dropped, or the camera away for a moment, is a warning: the file is whole.
 bool FailsTheCapture(int id) {
-    return id != IDS_CAP_STAT_FRAMESDROPPED;
+    return id != IDS_CAP_STAT_FRAMESDROPPED && id != IDS_CAP_GLIMRA_SOURCE_GAP;
 }
 
 } // namespace

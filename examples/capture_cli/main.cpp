@@ -1,7 +1,8 @@
 // Captures a file from the command line, for scripts: `capture_cli --help` tells how.
 //
 // The exit status says how it went: 0 captured, 3 captured with a warning (too many frames
-// dropped for the setup's wPercentDropForError, or the audio lost), 1 failed, 2 bad arguments.
+// dropped for the setup's wPercentDropForError, the audio lost, or the camera away for a moment
+// and back), 1 failed, 2 bad arguments.
 #include "options.h"
 
 #include "control/glimra.h"
@@ -28,7 +29,8 @@ enum Exit { ExitClean = 0, ExitFailed = 1, ExitUsage = 2, ExitWarned = 3 };
 
 // What the capture window reports that still leaves a whole capture behind.
 bool IsWarning(int id) {
-    return id == IDS_CAP_STAT_FRAMESDROPPED || id == IDS_CAP_AUDIO_DROP_ERROR;
+    return id == IDS_CAP_STAT_FRAMESDROPPED || id == IDS_CAP_AUDIO_DROP_ERROR ||
+           id == IDS_CAP_GLIMRA_SOURCE_GAP;
 }
 
 BITMAPINFOHEADER VideoFormat(HWND capWnd) {

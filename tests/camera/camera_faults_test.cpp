@@ -70,9 +70,10 @@ TEST_F(CameraFaults, ACaptureWithoutFramesForTwoSecondsEndsWithAnErrorAndAComple
 // The camera goes away once per process: one case per test.
 class CameraUnplug : public CameraTest, public ::testing::WithParamInterface<bool> {};
 
+// Away longer than a capture waits for it (3 s): the capture ends with the frames it had.
 TEST_P(CameraUnplug, DuringCaptureItIsReportedOnceAndTheCameraConnectsAgain) {
     const bool yield = GetParam();
-    SetUpCamera("node=/dev/video0,format=mjpeg,size=320x240,fps=15,fault=unplug@20:1500");
+    SetUpCamera("node=/dev/video0,format=mjpeg,size=320x240,fps=15,fault=unplug@20:4500");
     ConnectAt(320, 240);
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
     SetUpCapture(15, 10, yield);
@@ -84,6 +85,7 @@ TEST_P(CameraUnplug, DuringCaptureItIsReportedOnceAndTheCameraConnectsAgain) {
     ASSERT_EQ(ErrorsWithId(IDS_CAP_DRIVER_ERROR), 1);
     EXPECT_THAT(ErrorLog::All().front().text,
                 ::testing::HasSubstr("VIDIOC_DQBUF on /dev/video0: No such device"));
+    EXPECT_THAT(ErrorLog::All().front().text, ::testing::HasSubstr("not back within 3 s"));
     EXPECT_EQ(ErrorLog::All().size(), 1u);
     bool readable = false;
     const int frames = FramesIn(CaptureFile(), readable);

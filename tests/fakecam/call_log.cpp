@@ -1,12 +1,9 @@
 #include "call_log.h"
 
-#include "real_calls.h"
-
-#include <fcntl.h>
+#include "report_file.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace fakecam {
 
@@ -48,16 +45,7 @@ void LogCall(const IoctlCall& call) {
         return;
     }
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof what) return;
-    const std::string line = "node=" + call.device->config.node + " " + what + "\n";
-    // One append a call: the lines of several threads never interleave.
-    const int fd = real::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "fakecam: cannot open %s for the call log\n", path);
-        return;
-    }
-    if (real::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        std::fprintf(stderr, "fakecam: the call log %s is short\n", path);
-    real::close(fd);
+    AppendReportLine(path, "node=" + call.device->config.node + " " + what + "\n", "the call log");
 }
 
 } // namespace fakecam

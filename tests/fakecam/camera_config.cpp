@@ -49,6 +49,8 @@ std::optional<CameraConfig> ParseCameraConfig(int index, const std::string& text
         const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
         if (key == "node" && !value.empty() && value[0] == '/') {
             config.node = value;
+        } else if (key == "returnnode" && !value.empty() && value[0] == '/') {
+            config.returnNode = value;
         } else if (key == "format" && (value == "yuyv" || value == "mjpeg")) {
             config.fourcc = value == "yuyv" ? V4L2_PIX_FMT_YUYV : V4L2_PIX_FMT_MJPEG;
         } else if (key == "size" && value.find('x') != std::string::npos) {
@@ -70,7 +72,7 @@ std::optional<CameraConfig> ParseCameraConfig(int index, const std::string& text
         } else if (key == "fault") {
             if (!config.faults.Add(value, error)) return std::nullopt;
         } else {
-            *error = "'" + item + "' is not node=PATH, format=yuyv|mjpeg, size=WxH, fps=N, card=NAME, fault=FAULT, flash=MS or latency=MS";
+            *error = "'" + item + "' is not node=PATH, returnnode=PATH, format=yuyv|mjpeg, size=WxH, fps=N, card=NAME, fault=FAULT, flash=MS or latency=MS";
             return std::nullopt;
         }
     }

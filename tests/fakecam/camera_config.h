@@ -1,5 +1,7 @@
 // One camera's configuration from GLIMRA_FAKECAM_CAMERA<n>:
 //   node=/dev/video0,format=yuyv|mjpeg,size=WxH,fps=N,card=NAME,fault=FAULT,...
+//   returnnode=PATH  after an unplug the camera comes back at PATH rather than its node (as
+//                    udev gives a camera plugged in again another number)
 //   flash=MS    the frames fall on CLOCK_MONOTONIC's grid of the frame period, and the one taken
 //               at each multiple of MS ms is all white (a mark a test finds in a file)
 //   latency=MS  each frame is handed out MS ms after the instant its timestamp states
@@ -25,6 +27,7 @@ struct CameraConfig {
     int height = 480;
     int fps = 30;
     std::string card = "Glimra Test Camera";
+    std::string returnNode; // where it is once back from an unplug; empty: its own node
     FaultSchedule faults;
     std::int64_t flashMs = 0;
     std::int64_t latencyMs = 0;

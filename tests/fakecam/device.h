@@ -28,6 +28,7 @@ struct FileHandle {
     std::uint64_t generation;  // the device's plug generation at open
     std::uint32_t priority = V4L2_PRIORITY_DEFAULT;
     bool signalled = false;
+    bool toldGone = false;     // a call on it was answered ENODEV (see dead_calls.h)
     struct Subscription {
         std::uint32_t type;
         std::uint32_t id;

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <dirent.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -41,6 +45,25 @@ std::vector<Frame> Collect(CaptureClient& client, std::uint32_t last, int* error
         frames.push_back(f);
     }
     return frames;
+}
+
+// The names in `folder`, as a program listing it sees them.
+std::set<std::string> Listed(const char* folder) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(folder)) {
+        while (const dirent* e = readdir(dir))
+            names.insert(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 struct FaultCase {
@@ -169,6 +192,58 @@ const FaultCase kFaults[] = {
              }
          }
          EXPECT_GE(flashes, 2);
+     }},
+    {"unplug_records_the_calls_made_after_enodev", "size=160x120,fault=unplug@3",
+     [](CaptureClient& client, double) {
+         const std::string report = ::testing::TempDir() + "fakecam_dead_calls_" + std::to_string(getpid());
+         std::remove(report.c_str());
+         setenv("GLIMRA_FAKECAM_DEAD_CALLS", report.c_str(), 1);
+         int error;
+         Collect(client, 100, &error);
+         EXPECT_EQ(error, ENODEV); // the call that tells the client is no fault of its own
+         v4l2_capability cap{};
+         EXPECT_EQ(client.Ioctl(VIDIOC_QUERYCAP, &cap), ENODEV);
+         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         EXPECT_EQ(client.Ioctl(VIDIOC_STREAMOFF, &type), ENODEV);
+         EXPECT_EQ(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, client.fd(), 0), MAP_FAILED);
+         unsetenv("GLIMRA_FAKECAM_DEAD_CALLS");
+         EXPECT_EQ(Lines(report), (std::vector<std::string>{"node=/dev/video0 call=VIDIOC_QUERYCAP",
+                                                            "node=/dev/video0 call=VIDIOC_STREAMOFF",
+                                                            "node=/dev/video0 call=mmap"}));
+         std::remove(report.c_str());
+     }},
+    {"unplug_with_returnnode_comes_back_at_that_node", "size=160x120,returnnode=/dev/video4,fault=unplug@3:300",
+     [](CaptureClient& client, double) {
+         v4l2_capability before{};
+         ASSERT_EQ(client.Ioctl(VIDIOC_QUERYCAP, &before), 0);
+         int error;
+         Collect(client, 100, &error);
+         EXPECT_EQ(error, ENODEV);
+         struct stat st{};
+         bool back = false;
+         for (int i = 0; i < 100 && !back; ++i) {
+             back = stat("/dev/video4", &st) == 0;
+             if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+         ASSERT_TRUE(back);
+         EXPECT_TRUE(S_ISCHR(st.st_mode));
+         EXPECT_NE(stat("/dev/video0", &st), 0) << "its old node stays away";
+         EXPECT_EQ(open("/dev/video0", O_RDWR), -1);
+         EXPECT_EQ(errno, ENOENT);
+         const auto names = Listed("/dev");
+         EXPECT_TRUE(names.count("video4"));
+         EXPECT_FALSE(names.count("video0"));
+         CaptureClient again("/dev/video4");
+         ASSERT_EQ(again.OpenError(), 0);
+         v4l2_capability after{};
+         ASSERT_EQ(again.Ioctl(VIDIOC_QUERYCAP, &after), 0);
+         EXPECT_STREQ(reinterpret_cast<const char*>(after.card), reinterpret_cast<const char*>(before.card));
+         EXPECT_STREQ(reinterpret_cast<const char*>(after.bus_info), reinterpret_cast<const char*>(before.bus_info));
+         ASSERT_EQ(again.Start(4), 0);
+         const auto frames = Collect(again, 3, &error);
+         EXPECT_EQ(error, 0);
+         ASSERT_FALSE(frames.empty());
+         EXPECT_EQ(frames.front().buffer.sequence, 0u);
      }},
     {"unplug_without_return_stays_away", "size=160x120,fault=unplug@1",
      [](CaptureClient& client, double) {

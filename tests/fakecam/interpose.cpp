@@ -1,5 +1,6 @@
 // The C library entry points this library answers in place of the kernel for fake camera
 // nodes and their descriptors. Every other call goes straight on, untouched.
+#include "dead_calls.h"
 #include "ioctl_dispatch.h"
 #include "listing.h"
 #include "readiness.h"
@@ -50,7 +51,7 @@ bool ParentOfNode(const char* path) {
 int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
     if (path && path[0] == '/') {
         if (auto config = CameraAt(path)) {
-            if (!Present(*config)) {
+            if (!PresentAt(*config, path)) {
                 errno = ENOENT;
                 return -1;
             }
@@ -175,6 +176,7 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
     Device& d = *fh->device;
     std::lock_guard lock(d.state);
     if (d.Dead(fh)) {
+        NoteGoneAnswer(*fh, "mmap");
         errno = ENODEV;
         return MAP_FAILED;
     }
@@ -234,7 +236,9 @@ ssize_t read(int fd, void* buf, size_t count) {
     if (FileHandle* fh = HandleOf(fd)) {
         // No read() I/O, as a capture device without V4L2_CAP_READWRITE.
         std::lock_guard lock(fh->device->state);
-        errno = fh->device->Dead(fh) ? ENODEV : EINVAL;
+        const bool dead = fh->device->Dead(fh);
+        if (dead) NoteGoneAnswer(*fh, "read");
+        errno = dead ? ENODEV : EINVAL;
         return -1;
     }
     return real::read(fd, buf, count);
@@ -352,7 +356,7 @@ int access(const char* path, int mode) {
 
 char* realpath(const char* path, char* resolved) {
     if (auto config = CameraAt(path)) {
-        if (!Present(*config)) {
+        if (!PresentAt(*config, path)) {
             errno = ENOENT;
             return nullptr;
         }

@@ -1,6 +1,7 @@
 #include "ioctl_dispatch.h"
 
 #include "call_log.h"
+#include "dead_calls.h"
 #include "ioctl_call.h"
 
 #include <sys/uio.h>
@@ -36,19 +37,26 @@ int Dispatch(IoctlCall& call) {
     return r;
 }
 
-bool Known(std::uint32_t request) {
+// The requests this camera answers, by name; null for any other.
+const char* KnownName(std::uint32_t request) {
     switch (request) {
-    case VIDIOC_QUERYCAP: case VIDIOC_G_PRIORITY: case VIDIOC_S_PRIORITY: case VIDIOC_SUBSCRIBE_EVENT:
-    case VIDIOC_UNSUBSCRIBE_EVENT: case VIDIOC_DQEVENT: case VIDIOC_ENUM_FMT: case VIDIOC_G_FMT:
-    case VIDIOC_S_FMT: case VIDIOC_TRY_FMT: case VIDIOC_ENUM_FRAMESIZES: case VIDIOC_ENUM_FRAMEINTERVALS:
-    case VIDIOC_G_PARM: case VIDIOC_S_PARM: case VIDIOC_ENUMINPUT: case VIDIOC_G_INPUT: case VIDIOC_S_INPUT:
-    case VIDIOC_QUERYCTRL: case VIDIOC_QUERY_EXT_CTRL: case VIDIOC_QUERYMENU: case VIDIOC_G_CTRL:
-    case VIDIOC_S_CTRL: case VIDIOC_G_EXT_CTRLS: case VIDIOC_S_EXT_CTRLS: case VIDIOC_TRY_EXT_CTRLS:
-    case VIDIOC_REQBUFS: case VIDIOC_QUERYBUF: case VIDIOC_QBUF: case VIDIOC_DQBUF: case VIDIOC_STREAMON:
-    case VIDIOC_STREAMOFF:
-        return true;
+#define FAKECAM_REQUEST(name) \
+    case name:                \
+        return #name;
+        FAKECAM_REQUEST(VIDIOC_QUERYCAP) FAKECAM_REQUEST(VIDIOC_G_PRIORITY) FAKECAM_REQUEST(VIDIOC_S_PRIORITY)
+        FAKECAM_REQUEST(VIDIOC_SUBSCRIBE_EVENT) FAKECAM_REQUEST(VIDIOC_UNSUBSCRIBE_EVENT)
+        FAKECAM_REQUEST(VIDIOC_DQEVENT) FAKECAM_REQUEST(VIDIOC_ENUM_FMT) FAKECAM_REQUEST(VIDIOC_G_FMT)
+        FAKECAM_REQUEST(VIDIOC_S_FMT) FAKECAM_REQUEST(VIDIOC_TRY_FMT) FAKECAM_REQUEST(VIDIOC_ENUM_FRAMESIZES)
+        FAKECAM_REQUEST(VIDIOC_ENUM_FRAMEINTERVALS) FAKECAM_REQUEST(VIDIOC_G_PARM) FAKECAM_REQUEST(VIDIOC_S_PARM)
+        FAKECAM_REQUEST(VIDIOC_ENUMINPUT) FAKECAM_REQUEST(VIDIOC_G_INPUT) FAKECAM_REQUEST(VIDIOC_S_INPUT)
+        FAKECAM_REQUEST(VIDIOC_QUERYCTRL) FAKECAM_REQUEST(VIDIOC_QUERY_EXT_CTRL) FAKECAM_REQUEST(VIDIOC_QUERYMENU)
+        FAKECAM_REQUEST(VIDIOC_G_CTRL) FAKECAM_REQUEST(VIDIOC_S_CTRL) FAKECAM_REQUEST(VIDIOC_G_EXT_CTRLS)
+        FAKECAM_REQUEST(VIDIOC_S_EXT_CTRLS) FAKECAM_REQUEST(VIDIOC_TRY_EXT_CTRLS) FAKECAM_REQUEST(VIDIOC_REQBUFS)
+        FAKECAM_REQUEST(VIDIOC_QUERYBUF) FAKECAM_REQUEST(VIDIOC_QBUF) FAKECAM_REQUEST(VIDIOC_DQBUF)
+        FAKECAM_REQUEST(VIDIOC_STREAMON) FAKECAM_REQUEST(VIDIOC_STREAMOFF)
+#undef FAKECAM_REQUEST
     default:
-        return false;
+        return nullptr;
     }
 }
 
@@ -58,14 +66,16 @@ int Ioctl(FileHandle* fh, int fd, unsigned long longRequest, void* arg) {
     // The kernel takes the request as 32 bits; an int request sign-extends.
     const auto request = static_cast<std::uint32_t>(longRequest);
     Device& d = *fh->device;
+    const char* name = KnownName(request);
     {
         std::lock_guard lock(d.state);
         if (d.Dead(fh)) {
+            NoteGoneAnswer(*fh, name ? name : "ioctl");
             errno = ENODEV;
             return -1;
         }
     }
-    if (!Known(request)) {
+    if (!name) {
         errno = ENOTTY;
         return -1;
     }
@@ -97,6 +107,10 @@ int Ioctl(FileHandle* fh, int fd, unsigned long longRequest, void* arg) {
                         request == VIDIOC_TRY_EXT_CTRLS;
     if ((_IOC_DIR(request) & _IOC_READ) && (!error || (always && error != EFAULT)) && !CopyOut(arg, local, size))
         error = EFAULT;
+    if (error == ENODEV) {
+        std::lock_guard lock(d.state);
+        NoteGoneAnswer(*fh, name);
+    }
     if (error) {
         errno = error;
         return -1;

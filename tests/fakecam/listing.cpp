@@ -16,10 +16,10 @@ namespace {
 
 constexpr unsigned kMajor = 81;
 
-void FillStat(const CameraConfig& c, struct stat* st) {
+void FillStat(const CameraConfig& c, const std::string& node, struct stat* st) {
     std::memset(st, 0, sizeof *st);
     st->st_mode = S_IFCHR | 0660;
-    st->st_rdev = makedev(kMajor, Minor(c));
+    st->st_rdev = makedev(kMajor, Minor(c, node));
     st->st_dev = makedev(0, 5);
     st->st_ino = 0x6c1a0000u + static_cast<unsigned>(c.index);
     st->st_nlink = 1;
@@ -71,14 +71,21 @@ const std::string* NextExtra(DIR* dir) {
 bool StatNode(const char* path, struct stat* st, bool* absent) {
     auto config = CameraAt(path);
     if (!config) return false;
-    *absent = !Present(*config);
-    if (!*absent) FillStat(*config, st);
+    *absent = !PresentAt(*config, path);
+    if (!*absent) FillStat(*config, path, st);
     return true;
 }
 
 void StatHandle(int fd, struct stat* st) {
     FileHandle* fh = HandleOf(fd);
-    if (fh) FillStat(fh->device->config, st);
+    if (!fh) return;
+    CameraConfig config;
+    {
+        std::lock_guard lock(fh->device->state);
+        config = fh->device->config;
+    }
+    const std::string node = NodeOf(config);
+    FillStat(config, node.empty() ? config.node : node, st);
 }
 
 std::optional<std::string> SysfsUevent(const char* path) {
@@ -88,7 +95,7 @@ std::optional<std::string> SysfsUevent(const char* path) {
     const unsigned long minor = std::strtoul(path + sizeof prefix - 1, &end, 10);
     if (std::strcmp(end, "/uevent") != 0) return std::nullopt;
     for (const auto& c : PresentCameras()) {
-        if (Minor(c) != minor) continue;
+        if (Minor(c.config, c.node) != minor) continue;
         const std::string name = c.node.rfind("/dev/", 0) == 0 ? c.node.substr(5) : c.node.substr(c.node.rfind('/') + 1);
         return "MAJOR=81\nMINOR=" + std::to_string(minor) + "\nDEVNAME=" + name + "\n";
     }

@@ -8,8 +8,8 @@
 
 namespace fakecam {
 
-// Removes the file at `node` if there is one, and makes it again at `backAtNs` (monotonic;
-// INT64_MAX: never).
-void UnplugNodeFile(const std::string& node, std::int64_t backAtNs);
+// Removes the file at `node` if there is one, and makes one at `backNode` (the same node, or the
+// one the camera comes back at) at `backAtNs` (monotonic; INT64_MAX: never).
+void UnplugNodeFile(const std::string& node, const std::string& backNode, std::int64_t backAtNs);
 
 } // namespace fakecam

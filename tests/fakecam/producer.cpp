@@ -114,7 +114,9 @@ void Run(Device* d, std::int64_t start) {
                 ++d->generation;
                 const auto back = d->config.faults.UnplugBackMs();
                 d->backAt = back < 0 ? INT64_MAX : now + back * 1000000;
-                UnplugNodeFile(d->config.node, d->backAt);
+                UnplugNodeFile(d->config.node,
+                               d->config.returnNode.empty() ? d->config.node : d->config.returnNode,
+                               d->backAt);
                 d->streaming = false;
                 d->Changed();
                 break;

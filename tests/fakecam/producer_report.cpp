@@ -1,8 +1,6 @@
 #include "producer_report.h"
 
-#include "real_calls.h"
-
-#include <fcntl.h>
+#include "report_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,15 +18,7 @@ void ReportProducerCpu(const std::string& node, std::uint64_t frames) {
                                      static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec,
                                      static_cast<unsigned long long>(frames));
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof line) return;
-    // One append per thread: lines of several producers never interleave.
-    const int fd = real::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "fakecam: cannot open %s for the producer's CPU report\n", path);
-        return;
-    }
-    if (real::write(fd, line, static_cast<std::size_t>(length)) != length)
-        std::fprintf(stderr, "fakecam: the producer's CPU report to %s is short\n", path);
-    real::close(fd);
+    AppendReportLine(path, std::string(line, static_cast<std::size_t>(length)), "the producer's CPU report");
 }
 
 } // namespace fakecam

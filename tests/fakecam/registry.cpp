@@ -41,20 +41,26 @@ Device* DeviceAt(const CameraConfig& config) {
 
 constexpr char kPrefix[] = "GLIMRA_FAKECAM_CAMERA";
 
-// Whether `path` is the node named by one variable's value (or its default).
+// Whether `path` is the node named by one variable's value (or its default), or the node it
+// returns at.
 bool NamesNode(const char* value, int index, const char* path) {
     const char* node = nullptr;
     std::size_t length = 0;
+    const auto same = [path](const char* at, std::size_t n) {
+        return std::strlen(path) == n && std::strncmp(at, path, n) == 0;
+    };
     for (const char* p = value; *p;) {
         while (*p == ' ') ++p;
         if (std::strncmp(p, "node=", 5) == 0) {
             node = p + 5;
             length = std::strcspn(node, ", ");
+        } else if (std::strncmp(p, "returnnode=", 11) == 0 && same(p + 11, std::strcspn(p + 11, ", "))) {
+            return true;
         }
         p += std::strcspn(p, ",");
         if (*p == ',') ++p;
     }
-    if (node) return std::strlen(path) == length && std::strncmp(node, path, length) == 0;
+    if (node) return same(node, length);
     char fallback[32];
     std::snprintf(fallback, sizeof fallback, "/dev/video%d", index);
     return std::strcmp(path, fallback) == 0;
@@ -77,29 +83,35 @@ std::optional<CameraConfig> CameraAt(const char* path) {
     if (any && !match) return std::nullopt;
     if (!any && std::strcmp(path, "/dev/video0") != 0) return std::nullopt;
     for (auto& c : ConfiguredCameras())
-        if (c.node == path) return c;
+        if (c.node == path || c.returnNode == path) return c;
     return std::nullopt;
 }
 
-bool Present(const CameraConfig& config) {
+std::string NodeOf(const CameraConfig& config) {
     std::lock_guard lock(RegistryMutex());
     auto it = Devices().find(config.node);
-    if (it == Devices().end()) return true;
+    if (it == Devices().end()) return config.node;
     Device& d = *it->second;
     std::lock_guard stateLock(d.state);
     // A camera configured anew is another camera, whatever became of the old one.
-    return !d.unplugged || MonotonicNs() >= d.backAt || (d.LiveHandles() == 0 && d.config.text != config.text);
+    if (d.LiveHandles() == 0 && d.config.text != config.text) return config.node;
+    if (d.unplugged && MonotonicNs() < d.backAt) return std::string();
+    return d.unplugFired && !d.config.returnNode.empty() ? d.config.returnNode : d.config.node;
 }
 
-std::vector<CameraConfig> PresentCameras() {
-    std::vector<CameraConfig> present;
+bool PresentAt(const CameraConfig& config, const std::string& path) {
+    return NodeOf(config) == path;
+}
+
+std::vector<PresentCamera> PresentCameras() {
+    std::vector<PresentCamera> present;
     for (auto& c : ConfiguredCameras())
-        if (Present(c)) present.push_back(std::move(c));
+        if (std::string node = NodeOf(c); !node.empty()) present.push_back({std::move(c), std::move(node)});
     return present;
 }
 
-unsigned Minor(const CameraConfig& config) {
-    const char* base = std::strrchr(config.node.c_str(), '/') + 1;
+unsigned Minor(const CameraConfig& config, const std::string& node) {
+    const char* base = std::strrchr(node.c_str(), '/') + 1;
     if (std::strncmp(base, "video", 5) == 0 && base[5]) {
         char* end = nullptr;
         const long n = std::strtol(base + 5, &end, 10);

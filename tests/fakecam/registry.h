@@ -9,13 +9,21 @@
 
 namespace fakecam {
 
-// The camera configured at `path` now, or nullopt. Cheap for any other path.
+// The camera configured at `path` now (its node or the one it returns at), or nullopt. Cheap
+// for any other path.
 std::optional<CameraConfig> CameraAt(const char* path);
-// Every configured camera whose node exists now (an unplugged one is away until it is back).
-std::vector<CameraConfig> PresentCameras();
-bool Present(const CameraConfig& config);
-// The minor number the node reports: N for /dev/videoN, else 64 + the camera's index.
-unsigned Minor(const CameraConfig& config);
+// Where a configured camera answers now: its node, or the node it came back at after an
+// unplug; empty while it is away.
+std::string NodeOf(const CameraConfig& config);
+bool PresentAt(const CameraConfig& config, const std::string& path);
+struct PresentCamera {
+    CameraConfig config;
+    std::string node; // as NodeOf
+};
+// Every configured camera that is there now (an unplugged one is away until it is back).
+std::vector<PresentCamera> PresentCameras();
+// The minor number a camera's node reports: N for /dev/videoN, else 64 + the camera's index.
+unsigned Minor(const CameraConfig& config, const std::string& node);
 
 // The handle behind a descriptor, or null when the descriptor is not ours.
 FileHandle* HandleOf(int fd);

@@ -35,7 +35,8 @@ std::unique_ptr<BridgeDriver> BridgeDriver::Open(const DriverRequest& request,
 
 bool BridgeDriver::ChangeSource(const std::string& sourceId, VideoFormat want, AVRational rate,
                                 bool forCapture, CaptureError& error) {
-    const std::string next = sourceId.empty() ? sourceId_ : sourceId;
+    const std::string current = SourceId();
+    const std::string next = sourceId.empty() ? current : sourceId;
     const VideoFormat previous = Format();
     feed_.reset(); // a device opens once: close it before opening it anew
     std::string text;
@@ -46,6 +47,7 @@ bool BridgeDriver::ChangeSource(const std::string& sourceId, VideoFormat want, A
         return true;
     }
     std::string again;
+    sourceId_ = current;
     feed_ = OpenVideoFeed(sourceId_, previous, again); // null when it is gone too
     error = {IDS_CAP_VIDEO_OPEN_ERROR, text};
     return false;
@@ -72,7 +74,7 @@ bool BridgeDriver::ResumeOwnRate(bool& reopened, CaptureError& error) {
     // A source that failed during the capture is not opened here: the capture reports it.
     reopened = atCaptureRate_ && feed_ && feed_->Failure().empty();
     if (!reopened) return true;
-    return ChangeSource(sourceId_, Format(), AVRational{0, 1}, false, error);
+    return ChangeSource(SourceId(), Format(), AVRational{0, 1}, false, error);
 }
 
 std::vector<SourceInfo> BridgeDriver::Sources() const {
@@ -98,7 +100,7 @@ bool BridgeDriver::ApplySourceChoice(const SourceChoice& choice, AVRational rate
     }
     // A source that failed (a camera unplugged) is opened anew when the user chooses it again.
     const bool failed = !feed_ || !feed_->Failure().empty();
-    if (choice.sourceId != sourceId_ || failed ||
+    if (choice.sourceId != SourceId() || failed ||
         (changed && SourceControlsNeedReopen(choice.sourceId))) {
         if (!ChangeSource(choice.sourceId, Format(), rate, false, error)) return false;
         changedTo = choice.sourceId;

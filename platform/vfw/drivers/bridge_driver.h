@@ -13,7 +13,8 @@ class BridgeDriver final : public CaptureDriver {
     static std::unique_ptr<BridgeDriver> Open(const DriverRequest& request, CaptureError& error);
 
     VideoFeed* Feed() override { return feed_.get(); }
-    std::string SourceId() const override { return sourceId_; }
+    // The feed's: a camera that came back at another node is named by it.
+    std::string SourceId() const override { return feed_ ? feed_->SourceId() : sourceId_; }
     VideoFormat Format() const override;
     std::vector<VideoFormat> OfferedFormats() const override;
     bool ChangeSource(const std::string& sourceId, VideoFormat want, AVRational rate,

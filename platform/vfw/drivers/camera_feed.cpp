@@ -129,6 +129,7 @@ std::unique_ptr<CameraFeed> CameraFeed::Open(const std::string& path, const Vide
         return nullptr;
     }
     const V4l2Format& got = feed->stream_->Format();
+    feed->identity_ = feed->stream_->Identity();
     feed->label_ = "\"" + feed->stream_->Card() + "\" (" + path + ")";
     VideoFormat& f = feed->format_;
     f.width = got.width;
@@ -174,7 +175,12 @@ CameraFeed::~CameraFeed() {
 }
 
 std::string CameraFeed::SourceId() const {
-    return CameraSource::IdOf(path_);
+    return CameraSource::IdOf(Path());
+}
+
+std::string CameraFeed::Path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
 }
 
 std::optional<SourceFrame> CameraFeed::WaitNewer(std::int64_t after,
@@ -296,6 +302,7 @@ bool CameraFeed::TakeFrame(std::chrono::milliseconds timeout) {
     V4l2Error error;
     const auto waited = stream->Wait(timeout, error);
     if (waited == V4l2Stream::WaitResult::Failed) {
+        if (stream->Gone()) lost_ = true; // the other taker learnt it first
         Fail(error.text);
         return false;
     }
@@ -352,30 +359,47 @@ bool CameraFeed::AwaitReturn() {
         std::lock_guard lock(streamMutex_);
         stream_.reset();
     }
-    NodeWatcher watcher(path_, kNodePoll);
+    NodeWatcher watcher(Path(), kNodePoll);
     std::string why;
     while (!stop_) {
-        if (!watcher.WaitForNode(kPollTimeout)) continue;
-        if (Reopen(why)) return true;
-        if (!why.empty()) {
-            Fail(why);
-            return false;
+        const std::vector<std::string> nodes = watcher.WaitForCandidates(kPollTimeout);
+        if (nodes.empty()) continue;
+        for (const std::string& node : nodes) {
+            switch (Reopen(node, why)) {
+            case Comeback::Reopened:
+                return true;
+            case Comeback::AnotherCamera:
+                watcher.SetAside(node);
+                break;
+            case Comeback::Refused:
+                Fail(why);
+                gaveUp_ = true;
+                return false;
+            case Comeback::NotYet:
+                break;
+            }
         }
-        // Its node is there before the device answers (udev still setting it up).
+        // A node is there before its device answers (udev still setting it up).
         std::this_thread::sleep_for(kPollTimeout);
     }
+    gaveUp_ = true;
     return false;
 }
 
-bool CameraFeed::Reopen(std::string& why) {
+CameraFeed::Comeback CameraFeed::Reopen(const std::string& node, std::string& why) {
     V4l2Error error;
-    std::shared_ptr<V4l2Stream> stream = V4l2Stream::Open(path_, settings_, error);
-    if (!stream) return false;
+    // Asked first, so that another camera at the node is never set streaming.
+    const std::optional<V4l2Identity> identity = QueryV4l2Identity(node, error);
+    if (!identity) return Comeback::NotYet;
+    if (*identity != identity_) return Comeback::AnotherCamera;
+    std::shared_ptr<V4l2Stream> stream = V4l2Stream::Open(node, settings_, error);
+    if (!stream) return Comeback::NotYet;
+    if (stream->Identity() != identity_) return Comeback::AnotherCamera;
     const V4l2Format& got = stream->Format();
     if (PixelFormatOfFourcc(got.fourcc) != format_.pixelFormat || got.width != format_.width ||
         got.height != format_.height) {
         why = "it came back at another format";
-        return false;
+        return Comeback::Refused;
     }
     stream->WriteControls(controls_);
     {
@@ -386,10 +410,14 @@ bool CameraFeed::Reopen(std::string& why) {
     {
         std::lock_guard lock(mutex_);
         failure_.clear();
+        if (node != path_) {
+            path_ = node;
+            label_ = "\"" + identity_.card + "\" (" + node + ")";
+        }
     }
     lost_ = false;
     ++returns_;
-    return true;
+    return Comeback::Reopened;
 }
 
 std::shared_ptr<const AVFrame> CameraFeed::RawFrame(V4l2Stream& stream, const V4l2Buffer& buffer,

@@ -12,10 +12,12 @@
 // take; else the newest frame on the caller's thread when Latest or WaitNewer asks for it.
 // Everything the readers see (the newest frames, the counts, the failure) is behind `mutex_`.
 //
-// Unplugged: the failure stands while the camera is away, and the camera's thread waits for its
-// node (NodeWatcher) and opens it again with the same settings and control values; the failure
-// is then cleared and Returns() counts one more. Only that thread swaps the stream; the other
-// taker holds the stream it took for as long as it uses it.
+// Unplugged: the failure stands while the camera is away (Away()), and the camera's thread waits
+// for its node or a new video node of the same folder (NodeWatcher), and opens the first that
+// answers as the same camera (its card and bus) with the same settings and control values; the
+// failure is then cleared, the feed names the node it came back at, and Returns() counts one
+// more. Only that thread swaps the stream; the other taker holds the stream it took for as long
+// as it uses it. Nothing is asked of a descriptor once it answered ENODEV (V4l2Stream::Gone).
 #pragma once
 
 #include "vfw/drivers/v4l2_stream.h"
@@ -49,6 +51,7 @@ class CameraFeed final : public VideoFeed {
     std::optional<SourceFrame> Latest() const override;
     std::string Failure() const override;
     std::int64_t Returns() const override { return returns_; }
+    bool Away() const override { return lost_ && !gaveUp_; }
     // Frames the camera delivered damaged, which the preview skipped.
     std::int64_t Damaged() const;
 
@@ -59,10 +62,13 @@ class CameraFeed final : public VideoFeed {
     bool TakeFrame(std::chrono::milliseconds timeout);
     std::shared_ptr<V4l2Stream> Stream() const;
     // Once the camera was lost: waits for it to come back and opens it again; false when asked
-    // to stop first, or when it came back as another camera.
+    // to stop first, or when it came back at another format.
     bool AwaitReturn();
-    // The camera opened anew as it was: false (and `why`) when it cannot be yet.
-    bool Reopen(std::string& why);
+    enum class Comeback { Reopened, NotYet, AnotherCamera, Refused };
+    // The camera opened anew at `node` as it was; Refused (and `why`) when it came back unable
+    // to deliver what it did.
+    Comeback Reopen(const std::string& node, std::string& why);
+    std::string Path() const;
     // Keeps the control values the camera has now, to set again once it returns.
     void NoteControls();
     // The camera's thread: takes frames until stopped, standing aside while a capture takes them.
@@ -84,17 +90,19 @@ class CameraFeed final : public VideoFeed {
     bool LookDueBeforeNextFrame(std::int64_t nowMicros) const;
     void Fail(const std::string& why);
 
-    std::string path_;
+    std::string path_; // behind mutex_: the node it came back at, once it did
+    V4l2Identity identity_;
     V4l2Settings settings_;
     mutable std::mutex streamMutex_;
     std::shared_ptr<V4l2Stream> stream_; // behind streamMutex_; null while the camera is away
     std::atomic<bool> lost_{false};
+    std::atomic<bool> gaveUp_{false}; // lost, and no longer waited for
     std::atomic<std::int64_t> returns_{0};
     std::vector<V4l2ControlValue> controls_; // the camera's thread's
     std::int64_t controlsNotedMicros_ = 0;   // the camera's thread's
     VideoFormat format_;
     std::vector<VideoFormat> offered_;
-    std::string label_;
+    std::string label_; // behind mutex_
     bool jpeg_ = false;
     std::mutex takeMutex_;
     AVCodecContext* decoder_ = nullptr; // the taker's

@@ -31,6 +31,8 @@ class ConvertingFeed final : public VideoFeed {
                                                std::chrono::milliseconds timeout) override;
     std::optional<SourceFrame> Latest() const override;
     std::string Failure() const override;
+    std::int64_t Returns() const override { return source_->Returns(); }
+    bool Away() const override { return source_->Away(); }
 
   private:
     // The frame in 24-bit RGB; nullopt for none, or a failure noted in Failure().

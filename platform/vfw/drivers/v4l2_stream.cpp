@@ -26,6 +26,15 @@ V4l2Error Failed(const char* call, const std::string& path, int code) {
     return {code, std::string(call) + " on " + path + ": " + std::strerror(code)};
 }
 
+std::string FieldText(const __u8* field, std::size_t size) {
+    const char* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, size));
+}
+
+V4l2Identity IdentityOf(const v4l2_capability& cap) {
+    return {FieldText(cap.card, sizeof cap.card), FieldText(cap.bus_info, sizeof cap.bus_info)};
+}
+
 } // namespace
 
 struct V4l2Stream::Device {
@@ -58,8 +67,14 @@ struct V4l2Stream::Device {
         }
         if (streaming) {
             int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            V4l2Ioctl(fd, VIDIOC_STREAMOFF, &type);
+            const bool unplugged = V4l2Ioctl(fd, VIDIOC_STREAMOFF, &type) < 0 && errno == ENODEV;
             streaming = false;
+            if (unplugged) { // learnt only now: nothing more is asked of it
+                gone = true;
+                ::close(fd);
+                fd = -1;
+                return;
+            }
         }
         v4l2_requestbuffers none{};
         none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -90,6 +105,14 @@ std::unique_ptr<V4l2Stream> V4l2Stream::Open(const std::string& path,
     const int fd = device->fd;
     std::unique_ptr<V4l2Stream> stream(new V4l2Stream(device));
     stream->path_ = path;
+    // Unplugged while being opened: the stream that goes now only closes its descriptor.
+    struct UnpluggedEnd {
+        Device& device;
+        const V4l2Error& error;
+        ~UnpluggedEnd() {
+            if (error.code == ENODEV) device.gone = true;
+        }
+    } unpluggedEnd{*device, error};
 
     v4l2_capability cap{};
     if (V4l2Ioctl(fd, VIDIOC_QUERYCAP, &cap) < 0) {
@@ -102,8 +125,7 @@ std::unique_ptr<V4l2Stream> V4l2Stream::Open(const std::string& path,
         error = {ENODEV, path + " is no video capture device that streams"};
         return nullptr;
     }
-    stream->card_ = std::string(reinterpret_cast<const char*>(cap.card),
-                                strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card));
+    stream->identity_ = IdentityOf(cap);
 
     v4l2_format fmt{};
     fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -192,6 +214,7 @@ int V4l2Stream::BufferCount() const {
 }
 
 V4l2Stream::WaitResult V4l2Stream::Wait(std::chrono::milliseconds timeout, V4l2Error& error) {
+    if (Gone()) return WaitResult::Ready; // Dequeue tells, without asking the device
     pollfd p{device_->fd, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(timeout.count()));
     if (r == 0 || (r < 0 && errno == EINTR)) return WaitResult::TimedOut;
@@ -255,10 +278,17 @@ std::shared_ptr<const std::uint8_t> V4l2Stream::Hold(const V4l2Buffer& buffer) {
 }
 
 std::optional<std::vector<V4l2ControlValue>> V4l2Stream::ReadControls() const {
+    std::lock_guard lock(device_->mutex);
+    if (device_->gone) return std::nullopt;
+    const int fd = device_->fd;
+    const auto failed = [&]() -> std::optional<std::vector<V4l2ControlValue>> {
+        if (errno == ENODEV) device_->gone = true;
+        return std::nullopt;
+    };
     std::vector<V4l2ControlValue> values;
     v4l2_queryctrl query{};
     query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-    while (V4l2Ioctl(device_->fd, VIDIOC_QUERYCTRL, &query) == 0) {
+    while (V4l2Ioctl(fd, VIDIOC_QUERYCTRL, &query) == 0) {
         const bool settable =
             !(query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY |
                              V4L2_CTRL_FLAG_INACTIVE | V4L2_CTRL_FLAG_WRITE_ONLY)) &&
@@ -266,20 +296,37 @@ std::optional<std::vector<V4l2ControlValue>> V4l2Stream::ReadControls() const {
              query.type == V4L2_CTRL_TYPE_MENU || query.type == V4L2_CTRL_TYPE_INTEGER_MENU);
         v4l2_control current{query.id, 0};
         if (settable) {
-            if (V4l2Ioctl(device_->fd, VIDIOC_G_CTRL, &current) < 0) return std::nullopt;
+            if (V4l2Ioctl(fd, VIDIOC_G_CTRL, &current) < 0) return failed();
             values.push_back({query.id, current.value});
         }
         query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
     }
-    if (errno != EINVAL) return std::nullopt; // EINVAL: past the last control
+    if (errno != EINVAL) return failed(); // EINVAL: past the last control
     return values;
 }
 
 void V4l2Stream::WriteControls(const std::vector<V4l2ControlValue>& controls) {
+    std::lock_guard lock(device_->mutex);
     for (const V4l2ControlValue& c : controls) {
+        if (device_->gone) return;
         v4l2_control control{c.id, c.value};
-        V4l2Ioctl(device_->fd, VIDIOC_S_CTRL, &control);
+        if (V4l2Ioctl(device_->fd, VIDIOC_S_CTRL, &control) < 0 && errno == ENODEV)
+            device_->gone = true;
     }
+}
+
+std::optional<V4l2Identity> QueryV4l2Identity(const std::string& path, V4l2Error& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = Failed("open", path, errno);
+        return std::nullopt;
+    }
+    v4l2_capability cap{};
+    const bool answered = V4l2Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
+    if (!answered) error = Failed("VIDIOC_QUERYCAP", path, errno);
+    ::close(fd);
+    if (!answered) return std::nullopt;
+    return IdentityOf(cap);
 }
 
 bool V4l2Stream::Gone() const {

@@ -61,6 +61,16 @@ struct V4l2Buffer {
     bool error = false; // V4L2_BUF_FLAG_ERROR: the data may be damaged
 };
 
+// Which camera a device is, as QUERYCAP tells: the same camera plugged in again has the same
+// card and bus, whatever node it comes back at.
+struct V4l2Identity {
+    std::string card;
+    std::string bus;
+    bool operator==(const V4l2Identity&) const = default;
+};
+// Opens `path` only to ask which camera it is; nullopt with `error` set when it does not answer.
+std::optional<V4l2Identity> QueryV4l2Identity(const std::string& path, V4l2Error& error);
+
 // A control's value, as read back to be set again on the same camera opened anew.
 struct V4l2ControlValue {
     std::uint32_t id = 0;
@@ -76,7 +86,8 @@ class V4l2Stream {
 
     const V4l2Format& Format() const { return format_; }
     const std::string& Path() const { return path_; }
-    const std::string& Card() const { return card_; }
+    const std::string& Card() const { return identity_.card; }
+    const V4l2Identity& Identity() const { return identity_; }
     int BufferCount() const;
 
     enum class WaitResult { Ready, TimedOut, Failed };
@@ -98,6 +109,8 @@ class V4l2Stream {
     // Sets them again; ones the device refuses now are left as they are.
     void WriteControls(const std::vector<V4l2ControlValue>& controls);
     // The device answered ENODEV (unplugged): nothing more is asked of it, not even at the end.
+    // Every call on the descriptor checks this first, under the device's mutex, so a call that
+    // learns of it on one thread keeps every other thread's calls off the dead descriptor.
     bool Gone() const;
 
   private:
@@ -106,7 +119,7 @@ class V4l2Stream {
 
     std::shared_ptr<Device> device_;
     std::string path_;
-    std::string card_;
+    V4l2Identity identity_;
     V4l2Format format_;
 };
 

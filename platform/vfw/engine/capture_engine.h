@@ -99,6 +99,9 @@ class CaptureSession {
     // Errors that arose since the last call, in order (the window hands them to the error
     // callback on its own thread).
     virtual std::vector<CaptureError> TakeErrors() = 0;
+    // What the capture told as it went (its source away, for one), for the status callback:
+    // ids and texts since the last call, in order.
+    virtual std::vector<CaptureError> TakeNotices() { return {}; }
 };
 
 // Opens the file and the audio source; null with `error` set when either cannot be opened.

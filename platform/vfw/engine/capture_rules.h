@@ -66,6 +66,13 @@ std::int64_t SourceFramesPerSlot(AVRational sourceRate, AVRational captureRate);
 // its slot empty: that is a drop.
 std::optional<std::int64_t> CountedSlot(std::int64_t sinceFirst, std::int64_t framesPerSlot);
 
+// A video source that goes away during a capture and is waited for (VideoFeed::Away: a camera
+// unplugged, a USB reset, a loose cable) may be back within this long: a USB camera plugged in
+// again is enumerated and opened anew within one to two seconds, and its feed finds it within a
+// quarter second of its node's return. Meanwhile the capture goes on and the time it is away
+// becomes dropped frames; away longer, it is taken as gone and the capture ends.
+constexpr std::int64_t kSourceAwayMaxUs = 3'000'000;
+
 // Palettes: 1 to 256 colours, sampled from 1 to kMaxPaletteFrames frames (each sample is a
 // whole frame held in memory, and each waits for the source, while the window is blocked).
 constexpr std::int64_t kMaxPaletteColours = 256;

@@ -1,5 +1,6 @@
 #include "vfw/engine/engine_session.h"
 
+#include "vfw/capture_ext.h"
 #include "vfw/engine/capture_rules.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ constexpr std::int64_t kNoLimit = INT64_MAX;
 constexpr std::int64_t kAudioGraceMicros = 1'000'000;
 // A capture that gets no frame for this long ends with an error rather than wait on.
 constexpr std::int64_t kNoFrameMicros = 2'000'000;
+// While its source is away, a capture looks this often whether it is back.
+constexpr std::chrono::milliseconds kAwayLook{20};
 
 } // namespace
 
@@ -103,6 +106,63 @@ void SessionCore::Report(CaptureError error) {
 std::vector<CaptureError> SessionCore::TakeErrors() {
     std::lock_guard lock(errorsMutex_);
     return std::exchange(errors_, {});
+}
+
+void SessionCore::Notice(CaptureError notice) {
+    std::lock_guard lock(errorsMutex_);
+    notices_.push_back(std::move(notice));
+}
+
+std::vector<CaptureError> SessionCore::TakeNotices() {
+    std::lock_guard lock(errorsMutex_);
+    return std::exchange(notices_, {});
+}
+
+bool SessionCore::AwaitSource() {
+    if (!feed_.Away()) return false;
+    const std::int64_t now = NowMicros();
+    if (!awaySince_) {
+        awaySince_ = now;
+        Notice({IDS_CAP_GLIMRA_SOURCE_AWAY,
+                "The video source went away during the capture; the capture waits up to " +
+                    std::to_string(kSourceAwayMaxUs / 1'000'000) + " s for it to come back."});
+    }
+    if (now - *awaySince_ > kSourceAwayMaxUs) return false;
+    std::this_thread::sleep_for(kAwayLook);
+    return true;
+}
+
+void SessionCore::SourceBack(SourceFrame& frame, const SourceFrame& first) {
+    if (awaySince_) {
+        awayMicros_ += NowMicros() - *awaySince_;
+        awaySince_.reset();
+        gapOpen_ = true;
+    }
+    // Opened anew (however briefly it was away), its count starts over: this frame goes where
+    // its clock says, the next ones follow it (every framesPerSlot_-th from it).
+    if (const std::int64_t returns = feed_.Returns(); returns != returnsSeen_) {
+        returnsSeen_ = returns;
+        if (framesPerSlot_ > 0 && frame.sequence >= 0 && first.sequence >= 0)
+            sequenceShift_ = FrameSlot(frame.sourceMicros - first.sourceMicros,
+                                       frame.steadyMicros - first.steadyMicros, slotUs_) *
+                                 framesPerSlot_ -
+                             (frame.sequence - first.sequence);
+    }
+    if (frame.sequence >= 0) frame.sequence += sequenceShift_;
+}
+
+std::int64_t SessionCore::SlotAt(std::int64_t steadyMicros) const {
+    return std::max<std::int64_t>(0, std::llround(double(steadyMicros - originMicros_) / slotUs_));
+}
+
+void SessionCore::ReportAway() {
+    if (awayMicros_ <= 0 && awaySlots_ <= 0) return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", double(awayMicros_) / 1e6);
+    Report({IDS_CAP_GLIMRA_SOURCE_GAP,
+            std::string("The video source was away for ") + seconds +
+                " s during the capture: the " + std::to_string(awaySlots_) +
+                " frames it missed are in the file as dropped frames."});
 }
 
 void SessionCore::UpdateElapsed() {
@@ -287,6 +347,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         std::clamp<std::int64_t>(std::int64_t(period_.Micros()) * 3 / 2 / 1000, 20, 100));
     std::int64_t last = -1;
     if (auto latest = feed_.Latest()) last = latest->number; // only frames from now on
+    returnsSeen_ = feed_.Returns();
     std::optional<SourceFrame> first;
     std::int64_t lastFrameMicros = startMicros_;
     std::int64_t next = 0; // the next slot of the file's timeline
@@ -316,6 +377,23 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         UpdateElapsed();
         if (!frame) {
             if (std::string why = feed_.Failure(); !why.empty()) {
+                if (AwaitSource()) {
+                    // The time limit passes while it is away, as it does with its frames.
+                    if (first && SlotAt(NowMicros()) >= limitSlots) {
+                        limitReached = true;
+                        break;
+                    }
+                    lastFrameMicros = NowMicros();
+                    continue;
+                }
+                if (awaySince_) {
+                    why += NowMicros() - *awaySince_ > kSourceAwayMaxUs
+                               ? " It was not back within " +
+                                     std::to_string(kSourceAwayMaxUs / 1'000'000) + " s"
+                               : std::string(" It is not waited for any longer");
+                    why += ": the capture ended with the frames it had.";
+                    awaySince_.reset(); // the capture ends at its last frame, as at any failure
+                }
                 Report({IDS_CAP_DRIVER_ERROR, why});
                 break;
             }
@@ -336,6 +414,7 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             first->packet.reset();
             originMicros_ = TakenAt(*first, *first); // the file's sound starts when this was taken
         }
+        SourceBack(*frame, *first);
         // The slot the frame falls into by the source's clock (or its own count), so that a
         // frame handed over late is no drop; frames from a faster source that fall behind the
         // timeline are skipped, slots no frame was taken for are dropped.
@@ -350,6 +429,8 @@ void SessionCore::Run(const std::function<bool()>* pump) {
             aborted = true; // the file keeps what was written before the failure
             break;
         }
+        if (gapOpen_) awaySlots_ += slot - next;
+        gapOpen_ = false;
         counters_->dropped = static_cast<DWORD>(counters_->dropped + (slot - next));
         next = slot + 1;
         counters_->frames = static_cast<DWORD>(next);
@@ -366,13 +447,19 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         if (request_.taps.yield && !request_.taps.yield()) break; // as Stop ends it
     }
     // The time limit is the file's length, whatever the source's rate: the slots after its last
-    // frame are dropped ones.
-    if (limitReached && !aborted && writer_ && next > 0 && next < limitSlots) {
-        writer_->EndVideoAt(limitSlots);
-        counters_->dropped = static_cast<DWORD>(counters_->dropped + (limitSlots - next));
-        next = limitSlots;
+    // frame are dropped ones. So is the time until a capture stopped while its source was away.
+    const std::int64_t endAt = limitReached ? limitSlots
+                               : awaySince_ ? std::max(next, SlotAt(NowMicros()))
+                                            : next;
+    if (!aborted && writer_ && next > 0 && next < endAt) {
+        writer_->EndVideoAt(endAt);
+        counters_->dropped = static_cast<DWORD>(counters_->dropped + (endAt - next));
+        if (awaySince_) awaySlots_ += endAt - next;
+        next = endAt;
         counters_->frames = static_cast<DWORD>(next);
     }
+    if (awaySince_) awayMicros_ += NowMicros() - *awaySince_;
+    ReportAway();
     Finish(aborted, next);
     UpdateElapsed();
     counters_->capturing = false;

@@ -34,6 +34,7 @@ class SessionCore {
     void Abort() { abort_ = true; }
     bool Running() const { return running_; }
     std::vector<CaptureError> TakeErrors();
+    std::vector<CaptureError> TakeNotices();
     // Finishes the file of a capture that never ran.
     void FinishUnstarted();
     // Its owner is gone: the counters it kept are no longer there.
@@ -57,7 +58,18 @@ class SessionCore {
     void FinishAudio(std::int64_t videoSlots);
     void Finish(bool aborted, std::int64_t videoSlots);
     void Report(CaptureError error);
+    void Notice(CaptureError notice);
     void UpdateElapsed();
+    // The feed has failed: true while it is away and waited for (within kSourceAwayMaxUs),
+    // after a short wait for it; false when the capture must end.
+    bool AwaitSource();
+    // The first frame after the source came back: the time it was away is behind us, and a
+    // camera that counts the slots itself counts anew from here.
+    void SourceBack(SourceFrame& frame, const SourceFrame& first);
+    // The slot of the file's timeline at `steadyMicros`, by the clock alone.
+    std::int64_t SlotAt(std::int64_t steadyMicros) const;
+    // Once after the capture: how long its source was away and the frames that cost.
+    void ReportAway();
 
     VideoFeed& feed_;
     CaptureRequest request_;
@@ -87,8 +99,18 @@ class SessionCore {
     std::atomic<bool> running_{false};
     bool finished_ = false;
     bool writeFailed_ = false; // reported once, when it happened
+    // The source's time away: since when it is (steady µs), how long it was in all, the slots
+    // that went empty for it, and the shift that keeps a camera's own count on the timeline
+    // after it came back (its count starts over).
+    std::optional<std::int64_t> awaySince_;
+    bool gapOpen_ = false; // the source came back and no frame of it was written yet
+    std::int64_t awayMicros_ = 0;
+    std::int64_t awaySlots_ = 0;
+    std::int64_t sequenceShift_ = 0;
+    std::int64_t returnsSeen_ = 0; // the feed's Returns() the shift was made for
     std::mutex errorsMutex_;
     std::vector<CaptureError> errors_;
+    std::vector<CaptureError> notices_;
 };
 
 class Session final : public CaptureSession {
@@ -103,6 +125,7 @@ class Session final : public CaptureSession {
     void Join() override;
     bool Running() const override { return core_->Running(); }
     std::vector<CaptureError> TakeErrors() override { return core_->TakeErrors(); }
+    std::vector<CaptureError> TakeNotices() override { return core_->TakeNotices(); }
 
   private:
     std::shared_ptr<SessionCore> core_;

@@ -37,6 +37,9 @@ class VideoFeed {
     // How often the source came back after a failure, which it then clears: a camera plugged in
     // again, opened anew by the feed itself.
     virtual std::int64_t Returns() const { return 0; }
+    // While it has failed: whether it is waited for to come back by itself (a camera unplugged,
+    // whose feed opens it again once it is back), so that a capture may wait for it too.
+    virtual bool Away() const { return false; }
 };
 
 } // namespace glimra::vfw

@@ -115,6 +115,8 @@ bool DriverConnection::NewReturn() {
     if (!feed || feed->Returns() == returnsSeen_) return false;
     returnsSeen_ = feed->Returns();
     failureReported_ = false;
+    // A camera back at another node is opened there by the next connection too.
+    if (!chosenSource_.empty()) chosenSource_ = driver_->SourceId();
     return true;
 }
 

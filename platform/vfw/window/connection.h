@@ -34,8 +34,8 @@ class DriverConnection {
 
     // Reports the feed's failure once per feed: the text, or nullopt.
     std::optional<std::string> NewFailure();
-    // Once per return of a failed feed (a camera plugged in again): true, and its next failure
-    // is reported anew.
+    // Once per return of a failed feed (a camera plugged in again, maybe at another node, which
+    // the next connection then opens): true, and its next failure is reported anew.
     bool NewReturn();
     // The feed's failure was told another way (by a capture).
     void FailureTold() { failureReported_ = true; }

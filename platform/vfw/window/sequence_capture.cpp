@@ -78,12 +78,13 @@ void SequenceCapture::CaptureNothing(DWORD elapsedMs) {
     capturedOnce_ = true;
 }
 
-std::vector<CaptureError> SequenceCapture::Join() {
+std::vector<CaptureError> SequenceCapture::Join(std::vector<CaptureError>& notices) {
     if (!session_) return {};
     auto session = std::move(session_);
     session->Join();
     // The capture is over: its input filter must not hold back the answers to the error dialogs.
     inputFilter_.reset();
+    notices = session->TakeNotices();
     auto errors = session->TakeErrors();
     session.reset();
     counters_.capturing = false;

@@ -94,10 +94,12 @@ class SequenceCapture {
     // Takes a started session; its input filter holds back other input when `here`.
     void Begin(std::unique_ptr<CaptureSession> session, bool here);
     bool AbortRequested() const { return inputFilter_ && inputFilter_->AbortRequested(); }
-    // Joins the session and finishes its file; returns the errors it had left.
-    std::vector<CaptureError> Join();
+    // Joins the session and finishes its file; returns the errors it had left, and sets
+    // `notices` to the status reports it had left.
+    std::vector<CaptureError> Join(std::vector<CaptureError>& notices);
     // The end of a capture of this message: finished, then what was asked meanwhile is done.
     void FinishHere();
+    // The running capture's status reports and errors so far, told.
     void DeliverErrors();
     // Tells one of the capture's errors, noting a file that could not take it all and a
     // source's failure (told once).

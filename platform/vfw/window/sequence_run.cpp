@@ -127,6 +127,8 @@ void SequenceCapture::Pulse() {
 
 void SequenceCapture::DeliverErrors() {
     if (!session_) return;
+    for (const CaptureError& notice : session_->TakeNotices())
+        window_.Status(notice.id, notice.text);
     for (const CaptureError& error : session_->TakeErrors())
         ReportError(error);
 }
@@ -141,12 +143,15 @@ void SequenceCapture::ReportError(const CaptureError& error) {
 
 void SequenceCapture::Finish() {
     if (!session_) return;
-    const auto errors = Join();
+    std::vector<CaptureError> notices;
+    const auto errors = Join(notices);
     if (const auto elapsed = connection_.CaptureElapsedMs()) counters_.elapsedMs = *elapsed;
     window_.Life().Move(WindowEvent::CaptureEnded);
     connection_.ResumeOwnRate(window_.Errors());
     preview_.ShowProgress(std::string(), true);
     // Told last: each callback may end the window or its driver.
+    for (const CaptureError& notice : notices)
+        window_.Status(notice.id, notice.text);
     for (const CaptureError& error : errors)
         ReportError(error);
     window_.Status(IDS_CAP_END, "Capture end");

@@ -48,6 +48,18 @@ constexpr UINT WM_CAP_GLIMRA_GET_AUDIO_SOURCE = WM_CAP_START + 205;
 /// unplugged and came back, reopened by the window itself at the same format and control
 /// values (its loss was told to the error callback as IDS_CAP_DRIVER_ERROR).
 constexpr int IDS_CAP_GLIMRA_SOURCE_RETURNED = 600;
+/// The status callback's id, during a capture, when its video source goes away (a camera
+/// unplugged, a USB reset): the capture goes on without frames for up to 3 seconds, waiting for
+/// the camera to come back ("The video source went away during the capture; the capture waits
+/// up to 3 s for it to come back."). Its return is told with IDS_CAP_GLIMRA_SOURCE_RETURNED, and
+/// the capture resumes into the same file, the time it was away written as dropped frames. A
+/// source away for longer ends the capture with IDS_CAP_DRIVER_ERROR, as any failure of it does.
+constexpr int IDS_CAP_GLIMRA_SOURCE_AWAY = 601;
+/// The error callback's id, once after a capture whose video source went away and came back:
+/// a warning, as IDS_CAP_STAT_FRAMESDROPPED is (the file is whole and keeps real time), e.g.
+/// "The video source was away for 1.2 s during the capture: the 36 frames it missed are in the
+/// file as dropped frames."
+constexpr int IDS_CAP_GLIMRA_SOURCE_GAP = 602;
 /// The first and the last of the extension's messages.
 ///@{
 constexpr UINT WM_CAP_GLIMRA_FIRST = WM_CAP_GLIMRA_SET_SOURCE;

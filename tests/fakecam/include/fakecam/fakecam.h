@@ -4,7 +4,9 @@
 // Cameras come from GLIMRA_FAKECAM_CAMERA0 .. GLIMRA_FAKECAM_CAMERA15, each a comma list
 //   node=/dev/video0,format=yuyv|mjpeg,size=WxH,fps=N,card=NAME,fault=FAULT,fault=FAULT...
 // (defaults: /dev/videoN, yuyv, 640x480, 30 fps, card "Glimra Test Camera"; camera 0 with the
-// defaults when no variable is set). A node's variable is read when it is opened while no
+// defaults when no variable is set). QUERYCAP's bus_info is "platform:glimra-fakecam-<n>".
+// returnnode=PATH has the camera come back from an unplug at PATH (in the same folder, as udev
+// gives a camera plugged in again the next free number) and no longer at its node. A node's variable is read when it is opened while no
 // descriptor of it is open, so a test can change it between opens.
 //
 // Offered: YUYV and MJPEG at 160x120, 320x240, 640x480, 1280x720, 1920x1080; MJPEG at 30 and
@@ -22,7 +24,11 @@
 //                    POLLERR, open and stat give ENOENT; after BACK ms the node is back and a
 //                    new open works. Fires once per process and node. A real file the test made at
 //                    the node's path is removed then and made again when the node is back, so
-//                    that a watch on its folder sees both, as udev's node in /dev.
+//                    that a watch on its folder sees both, as udev's node in /dev (the file
+//                    comes back at returnnode=PATH where that is given).
+//                    With GLIMRA_FAKECAM_DEAD_CALLS naming a file, every call on a descriptor
+//                    after one was answered ENODEV (ioctl, mmap, read; close is the one a client
+//                    should make) appends "node=NODE call=NAME" there.
 //   corrupt@N        frame N's JPEG is cut short in its scan data and has no EOI (a YUYV frame
 //                    gets V4L2_BUF_FLAG_ERROR)
 //   slowfirst:MS     the first frame after STREAMON comes MS ms late
