@@ -28,8 +28,11 @@ constexpr int kRate = 8000;
 // `missing` ones; each frame's bytes all hold its sequence (mod 256). `now` follows the newest.
 class CountingFeed final : public VideoFeed {
   public:
-    CountingFeed(const std::set<std::int64_t>& missing, std::atomic<std::int64_t>& now)
-        : now_(now) {
+    // From frame `startsOver` on (if any) the camera is one opened anew, as after an unplug: its
+    // count starts again from 0, and Returns() says so.
+    CountingFeed(const std::set<std::int64_t>& missing, std::atomic<std::int64_t>& now,
+                 std::int64_t startsOver = -1)
+        : now_(now), startsOver_(startsOver) {
         for (std::int64_t s = kFirstSequence; s < kFirstSequence + kCameraFrames; ++s)
             if (!missing.count(s)) sequences_.push_back(s);
     }
@@ -44,6 +47,10 @@ class CountingFeed final : public VideoFeed {
         frame.frame = ScriptedPicture(int(sequence & 0xFF));
         frame.number = number;
         frame.sequence = sequence;
+        if (startsOver_ >= 0 && sequence >= startsOver_) {
+            frame.sequence = sequence - startsOver_;
+            returns_ = 1;
+        }
         frame.sourceMicros = kFirstTakenUs + SlotsToMicros(sequence - kFirstSequence, {30, 1});
         frame.steadySource = true;
         frame.steadyMicros = frame.sourceMicros + 2'000;
@@ -52,10 +59,13 @@ class CountingFeed final : public VideoFeed {
     }
     std::optional<SourceFrame> Latest() const override { return std::nullopt; }
     std::string Failure() const override { return {}; }
+    std::int64_t Returns() const override { return returns_; }
 
   private:
     std::vector<std::int64_t> sequences_;
     std::atomic<std::int64_t>& now_;
+    const std::int64_t startsOver_;
+    std::int64_t returns_ = 0;
 };
 
 // 16-bit mono on a clock in step with the steady clock, settled, everything up to `now` and a
@@ -98,18 +108,17 @@ void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class CameraCount : public ::testing::TestWithParam<CountCase> {};
 
-TEST_P(CameraCount, EveryKthFrameOfTheCameraFillsASlotAndOnlyTakenOnesMissingAreDrops) {
-    const CountCase& c = GetParam();
-    std::atomic<std::int64_t> now{kFirstTakenUs};
-    CountingFeed feed(c.missing, now);
+// A 2 s capture of `feed`: the slots written, each with its frame's sequence (mod 256).
+std::map<std::int64_t, int> Capture(VideoFeed& feed, std::atomic<std::int64_t>& now,
+                                    DWORD periodUs, bool audioMaster, CaptureCounters& counters) {
     CaptureRequest request;
-    request.setup.dwRequestMicroSecPerFrame = c.periodUs;
+    request.setup.dwRequestMicroSecPerFrame = periodUs;
     request.setup.fLimitEnabled = TRUE;
     request.setup.wTimeLimit = 2;
     request.setup.wPercentDropForError = 100;
-    request.setup.fCaptureAudio = c.audioMaster;
-    request.setup.AVStreamMaster = c.audioMaster ? AVSTREAMMASTER_AUDIO : AVSTREAMMASTER_NONE;
-    const AVRational rate = FramePeriod(c.periodUs).Rate();
+    request.setup.fCaptureAudio = audioMaster;
+    request.setup.AVStreamMaster = audioMaster ? AVSTREAMMASTER_AUDIO : AVSTREAMMASTER_NONE;
+    const AVRational rate = FramePeriod(periodUs).Rate();
     std::map<std::int64_t, int> written; // slot: the sequence (mod 256) of its frame
     request.taps.video = [&](const std::uint8_t* data, std::size_t bytes, DWORD timeMs, bool) {
         const std::int64_t slot = std::llround(timeMs / 1000.0 * rate.num / rate.den);
@@ -117,15 +126,24 @@ TEST_P(CameraCount, EveryKthFrameOfTheCameraFillsASlotAndOnlyTakenOnesMissingAre
         if (bytes > 0) written[slot] = data[0];
     };
     CaptureError error;
-    auto dib = ScriptedTapEncoder(c.periodUs, error);
-    ASSERT_TRUE(dib) << error.text;
-    CaptureCounters counters;
+    auto dib = ScriptedTapEncoder(periodUs, error);
+    EXPECT_TRUE(dib) << error.text;
+    if (!dib) return written;
     std::unique_ptr<engine::AudioInput> audio;
-    if (c.audioMaster) audio = std::make_unique<InStepAudio>(now);
+    if (audioMaster) audio = std::make_unique<InStepAudio>(now);
     engine::SessionCore core(feed, request, counters, nullptr, std::move(audio), std::move(dib));
     core.MarkRunning();
     core.Run(nullptr);
     EXPECT_TRUE(core.TakeErrors().empty());
+    return written;
+}
+
+TEST_P(CameraCount, EveryKthFrameOfTheCameraFillsASlotAndOnlyTakenOnesMissingAreDrops) {
+    const CountCase& c = GetParam();
+    std::atomic<std::int64_t> now{kFirstTakenUs};
+    CountingFeed feed(c.missing, now);
+    CaptureCounters counters;
+    auto written = Capture(feed, now, c.periodUs, c.audioMaster, counters);
 
     const std::int64_t slotCount = std::llround(2e6 / c.periodUs);
     EXPECT_EQ(std::int64_t(counters.frames), slotCount);
@@ -152,6 +170,22 @@ const CountCase kCountCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rates, CameraCount, ::testing::ValuesIn(kCountCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A camera opened anew during the capture counts from 0 again: its first frame then goes where
+// its clock says (frame 131, 1.033 s in, to slot 16), and every second frame after it follows.
+TEST(CameraCount, ACameraThatCountsAnewKeepsTakingEveryKthFrameFromWhereItsClockPutsIt) {
+    std::atomic<std::int64_t> now{kFirstTakenUs};
+    CountingFeed feed({}, now, 131);
+    CaptureCounters counters;
+    auto written = Capture(feed, now, 66'667, false, counters);
+    EXPECT_EQ(counters.frames, 30u);
+    EXPECT_EQ(counters.dropped, 0u);
+    for (std::int64_t slot = 0; slot < 30; ++slot) {
+        SCOPED_TRACE(::testing::Message() << "slot " << slot);
+        ASSERT_TRUE(written.count(slot));
+        EXPECT_EQ(written[slot], int((kFirstSequence + 2 * slot - (slot >= 16 ? 1 : 0)) & 0xFF));
+    }
+}
 
 // Whole multiples by exact rates: k periods of the camera within 1 µs of the capture's (given in
 // whole µs); a capture faster than the camera, or at no whole fraction of it, has none.
