@@ -82,13 +82,18 @@ void RunFor(int ms) {
 }
 
 bool OpenBenchWindow(const BenchFormat& format, BenchWindow& window, std::string& why,
-                     DWORD microSecPerFrame, const std::string& source) {
+                     DWORD microSecPerFrame, const std::string& source, int windowWidth,
+                     int windowHeight) {
     glimra::win::EnsureApplication();
+    if (windowWidth <= 0 || windowHeight <= 0) {
+        windowWidth = format.width;
+        windowHeight = format.height;
+    }
     window.top = CreateWindowExA(
-        0, "bench", WS_VISIBLE, 0, 0, format.width, format.height, 0,
+        0, "bench", WS_VISIBLE, 0, 0, windowWidth, windowHeight, 0,
         [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); });
-    window.cap = capCreateCaptureWindowA("capture", WS_CHILD | WS_VISIBLE, 0, 0, format.width,
-                                         format.height, window.top, 0);
+    window.cap = capCreateCaptureWindowA("capture", WS_CHILD | WS_VISIBLE, 0, 0, windowWidth,
+                                         windowHeight, window.top, 0);
     if (!window.cap) return why = "no capture window", false;
     if (!SendMessageA(window.cap, WM_CAP_DRIVER_CONNECT, 0, 0))
         return why = "driver 0 does not connect", false;

@@ -35,16 +35,18 @@ long long MonotonicNs();
 // Runs the event loop for `ms` milliseconds.
 void RunFor(int ms);
 
-// A visible offscreen top-level window holding a capture window connected to driver 0. When
-// `source` is given it is chosen in the Source dialog, as a user would. A frame period other
-// than 0 goes into the sequence setup before the format, so that the source opens at the
-// capture's rate. Returns false with `why` set on failure.
+// A visible offscreen top-level window holding a capture window connected to driver 0, as
+// large as the frames or `windowWidth` x `windowHeight`. When `source` is given it is chosen
+// in the Source dialog, as a user would. A frame period other than 0 goes into the sequence
+// setup before the format, so that the source opens at the capture's rate. Returns false with
+// `why` set on failure.
 struct BenchWindow {
     HWND top = 0;
     HWND cap = 0;
 };
 bool OpenBenchWindow(const BenchFormat& format, BenchWindow& window, std::string& why,
-                     DWORD microSecPerFrame = 0, const std::string& source = {});
+                     DWORD microSecPerFrame = 0, const std::string& source = {},
+                     int windowWidth = 0, int windowHeight = 0);
 void CloseBenchWindow(BenchWindow& window);
 
 } // namespace glimra::bench

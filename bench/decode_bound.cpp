@@ -6,6 +6,7 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -53,8 +54,8 @@ bool ReadPackets(const std::string& device, int width, int height, int fps, int 
 
 } // namespace
 
-std::optional<double> DecodeCopySeconds(const std::string& device, int width, int height,
-                                        int fps, int frames, std::string& why) {
+std::optional<DecodeBound> DecodeSeconds(const std::string& device, int width, int height,
+                                         int fps, int frames, std::string& why) {
     std::vector<glimra::vfw::PacketPtr> packets;
     if (!ReadPackets(device, width, height, fps, frames, packets, why)) return std::nullopt;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
@@ -67,20 +68,32 @@ std::optional<double> DecodeCopySeconds(const std::string& device, int width, in
     // window shows must at least be moved there.
     const std::size_t bytes = std::size_t(width) * height * 4;
     std::vector<unsigned char> shown(bytes, 0), window(bytes);
-    const double started = ThreadSeconds();
-    for (const auto& packet : packets) {
-        if (int r = avcodec_send_packet(decoder.get(), packet.get()); r < 0)
-            return why = "a packet does not decode: " + AvErrorText(r), std::nullopt;
-        if (int r = avcodec_receive_frame(decoder.get(), frame.get()); r < 0)
-            return why = "a packet gives no frame: " + AvErrorText(r), std::nullopt;
-        shown[std::size_t(frame->data[0][0]) % bytes] ^= 1; // the copy depends on the decode
-        std::memcpy(window.data(), shown.data(), bytes);
-        av_frame_unref(frame.get());
+    const auto pass = [&](bool copy) -> std::optional<double> {
+        const double started = ThreadSeconds();
+        for (const auto& packet : packets) {
+            if (int r = avcodec_send_packet(decoder.get(), packet.get()); r < 0)
+                return why = "a packet does not decode: " + AvErrorText(r), std::nullopt;
+            if (int r = avcodec_receive_frame(decoder.get(), frame.get()); r < 0)
+                return why = "a packet gives no frame: " + AvErrorText(r), std::nullopt;
+            if (copy) {
+                shown[std::size_t(frame->data[0][0]) % bytes] ^= 1; // the copy needs the decode
+                std::memcpy(window.data(), shown.data(), bytes);
+            }
+            av_frame_unref(frame.get());
+        }
+        return (ThreadSeconds() - started) / double(packets.size());
+    };
+    DecodeBound bound{1e9, 1e9};
+    for (int i = 0; i < 3; ++i) {
+        const auto decode = pass(false);
+        const auto decodeCopy = pass(true);
+        if (!decode || !decodeCopy) return std::nullopt;
+        bound.decode = std::min(bound.decode, *decode);
+        bound.decodeCopy = std::min(bound.decodeCopy, *decodeCopy);
     }
-    const double seconds = ThreadSeconds() - started;
     volatile unsigned char kept = window[bytes / 2]; // the copies are not optimised away
     (void)kept;
-    return seconds / double(packets.size());
+    return bound;
 }
 
 } // namespace glimra::bench

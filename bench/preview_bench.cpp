@@ -1,10 +1,11 @@
 // The preview's share of bench/run: a capture window previewing its source at the preview rate
-// of the frame rate, unscaled. Prints the frames shown (paints of a picture not painted
-// before), the CPU time of the process while previewing and while connected without preview for
-// as long, and for a camera the buffers shown (the painted frame's number strip names its buffer
-// among those this process dequeued; a buffer painted again counts once), the latency of each
-// from its timestamp to the end of its first paint, and the least CPU one decode and one copy
-// of its frames take.
+// of the frame rate, unscaled at the frames' size, or scaled to a window of its own size
+// (--window WxH). Prints the frames shown (paints of a picture not painted before), the CPU
+// time of the process while previewing and while connected without preview for as long, and
+// for a camera the buffers shown (the painted frame's number strip names its buffer among those
+// this process dequeued; a buffer painted again counts once), the latency of each from its
+// timestamp to the end of its first paint, and the least CPU one full decode, and one decode and
+// one copy, of its frames take.
 #include "bench/bench_window.h"
 #include "bench/decode_bound.h"
 #include "bench/dequeue_log.h"
@@ -57,13 +58,22 @@ int main(int argc, char** argv) {
     const int seconds = glimra::bench::IntOption(options, "--seconds", 8);
     const int fps = std::max(1, glimra::bench::IntOption(options, "--fps", 30));
     const std::string device = glimra::bench::TextOption(options, "--device", "");
+    int windowWidth = 0, windowHeight = 0;
+    const std::string windowSize = glimra::bench::TextOption(options, "--window", "");
+    if (!windowSize.empty() &&
+        (std::sscanf(windowSize.c_str(), "%dx%d", &windowWidth, &windowHeight) != 2 ||
+         windowWidth <= 0 || windowHeight <= 0)) {
+        std::fprintf(stderr, "preview_bench: --window %s is not WxH\n", windowSize.c_str());
+        return 1;
+    }
     glimra::bench::BenchWindow window;
-    if (!glimra::bench::OpenBenchWindow(format, window, why, DWORD(1'000'000 / fps))) {
+    if (!glimra::bench::OpenBenchWindow(format, window, why, DWORD(1'000'000 / fps), {},
+                                        windowWidth, windowHeight)) {
         std::fprintf(stderr, "preview_bench: %s\n", why.c_str());
         return 1;
     }
     const HWND cap = window.cap;
-    SendMessageA(cap, WM_CAP_SET_SCALE, 0, 0);
+    SendMessageA(cap, WM_CAP_SET_SCALE, windowSize.empty() ? 0 : 1, 0);
     SendMessageA(cap, WM_CAP_SET_PREVIEWRATE, WPARAM((1000 + fps / 2) / fps), 0);
     std::vector<double> latencies; // ms
     std::set<std::uint32_t> buffersShown; // their sequences: a frame painted again is not new
@@ -116,11 +126,11 @@ int main(int argc, char** argv) {
                 buffersShown.size(), dequeued, latencies.size(), unmatched,
                 Percentile(latencies, 0.5), Percentile(latencies, 0.99));
     const auto bound =
-        glimra::bench::DecodeCopySeconds(device, format.width, format.height, fps, 60, why);
+        glimra::bench::DecodeSeconds(device, format.width, format.height, fps, 60, why);
     if (!bound) {
         std::fprintf(stderr, "preview_bench: %s\n", why.c_str());
         return 1;
     }
-    std::printf("decode_copy=%.6f\n", *bound);
+    std::printf("decode=%.6f decode_copy=%.6f\n", bound->decode, bound->decodeCopy);
     return 0;
 }

@@ -19,6 +19,6 @@ if(GLIMRA_SHARED)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   # Static libraries: a program links Qt and FFmpeg itself.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-base-dev, libavformat-dev, libavcodec-dev, libavdevice-dev, libswscale-dev, libswresample-dev, libavfilter-dev, libavutil-dev, pkg-config")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-base-dev, libavformat-dev, libavcodec-dev, libavdevice-dev, libswscale-dev, libswresample-dev, libavfilter-dev, libavutil-dev, libjpeg62-turbo-dev, pkg-config")
 endif()
 include(CPack)

@@ -3,14 +3,12 @@
 #include "camera/support/camera_test_util.h"
 
 #include "vfw/dialogs/driver_dialogs.h"
-#include "vfw/drivers/v4l2_stream.h"
 #include "vfw/drivers/video_feed.h"
 #include "vfw/support/capture_avi_probe.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <gmock/gmock.h>
-#include <linux/videodev2.h>
 
 #include <map>
 
@@ -19,30 +17,7 @@ using namespace glimra::vfw::camera_testing;
 
 namespace {
 
-class CameraCapture : public CameraTest {
-  protected:
-    // The JPEG the camera gives for each strip number, read from it directly.
-    static std::map<std::int64_t, std::vector<std::uint8_t>> ReferenceJpegs(int w, int h) {
-        std::map<std::int64_t, std::vector<std::uint8_t>> ref;
-        V4l2Settings s;
-        s.fourcc = V4L2_PIX_FMT_MJPEG;
-        s.width = w;
-        s.height = h;
-        V4l2Error error;
-        auto stream = V4l2Stream::Open("/dev/video0", s, error);
-        EXPECT_TRUE(stream) << error.text;
-        for (int i = 0; stream && i < 300 && ref.size() < 30; ++i) {
-            if (stream->Wait(std::chrono::milliseconds(1000), error) !=
-                V4l2Stream::WaitResult::Ready)
-                continue;
-            V4l2Buffer b;
-            if (!stream->Dequeue(b, error)) continue;
-            ref[b.sequence % 30].assign(b.data, b.data + b.bytes);
-            stream->Requeue(b.index);
-        }
-        return ref;
-    }
-};
+using CameraCapture = CameraTest;
 
 // Picks `label` in the Compression dialog.
 void ChooseCompression(const std::string& label) {

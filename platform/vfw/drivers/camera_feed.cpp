@@ -2,6 +2,7 @@
 
 #include "vfw/drivers/camera_source.h"
 #include "vfw/drivers/node_watcher.h"
+#include "vfw/drivers/shown_pictures.h"
 #include "vfw/drivers/video_sources.h"
 
 #include <algorithm>
@@ -75,11 +76,6 @@ bool LooksLikeJpeg(const std::uint8_t* data, std::size_t bytes) {
     for (std::size_t i = bytes - 1; i > from; --i)
         if (data[i - 1] == 0xFF && data[i] == 0xD9) return true;
     return false;
-}
-
-void FreeFrame(const AVFrame* f) {
-    AVFrame* owned = const_cast<AVFrame*>(f);
-    av_frame_free(&owned);
 }
 
 void FreePacket(const AVPacket* p) {
@@ -223,14 +219,79 @@ std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
     }
 }
 
-std::optional<SourceFrame> CameraFeed::Latest() const {
+void CameraFeed::NoteLook(int width, int height) const {
     const std::int64_t now = NowMicros();
     if (const std::int64_t before = lastLookMicros_; before <= 0 || now - before >= kOneLookMicros) {
         if (before > 0) lookPeriodMicros_ = now - before;
         lastLookMicros_ = now;
     }
+    lookSize_ = width > 0 && height > 0 ? std::int64_t(width) << 32 | height : 0;
+}
+
+std::optional<SourceFrame> CameraFeed::Latest() const {
+    NoteLook(0, 0);
     std::unique_lock lock(mutex_);
     return NewestPicture(lock);
+}
+
+std::optional<SourceFrame> CameraFeed::LatestShown(int width, int height) const {
+    if (!jpeg_) return Latest();
+    if (width <= 0 || height <= 0) {
+        width = format_.width;
+        height = format_.height;
+    }
+    NoteLook(width, height);
+    std::unique_lock lock(mutex_);
+    return NewestShown(lock, width, height);
+}
+
+std::optional<SourceFrame> CameraFeed::Previous() const {
+    if (latest_ && (!latestShown_ || latestShown_->number < latest_->number)) return latest_;
+    return latestShown_;
+}
+
+std::optional<SourceFrame> CameraFeed::NewestShown(std::unique_lock<std::mutex>& lock, int width,
+                                                   int height) const {
+    if (!latestPacket_) return std::nullopt;
+    const SourceFrame& newest = *latestPacket_;
+    if (newest.frame || !newest.packet ||
+        (newest.shown && newest.shown->width == width && newest.shown->height == height))
+        return newest;
+    if (demandFailed_ == newest.number) return Previous();
+    SourceFrame frame = newest;
+    lock.unlock();
+    std::shared_ptr<const AVFrame> picture;
+    {
+        std::lock_guard decoding(demandMutex_);
+        picture = demandShown_.Make(*frame.packet, format_.width, format_.height, width, height);
+    }
+    lock.lock();
+    if (!picture) {
+        // The preview keeps the frame before.
+        if (demandFailed_ != frame.number) ++damaged_;
+        demandFailed_ = frame.number;
+        return Previous();
+    }
+    frame.shown = std::move(picture);
+    if (latestPacket_ && latestPacket_->number == frame.number) latestPacket_->shown = frame.shown;
+    if (!latestShown_ || latestShown_->number <= frame.number) latestShown_ = frame;
+    return frame;
+}
+
+std::optional<SourceFrame> CameraFeed::Completed(const SourceFrame& frame) const {
+    if (frame.frame) return frame;
+    if (!frame.packet) return std::nullopt;
+    SourceFrame whole = frame;
+    {
+        std::lock_guard lock(mutex_);
+        if (latest_ && latest_->number == frame.number) whole.frame = latest_->frame;
+    }
+    if (!whole.frame) {
+        std::lock_guard decoding(demandMutex_);
+        whole.frame = Decode(demandDecoder_, *frame.packet);
+    }
+    if (!whole.frame) return std::nullopt;
+    return whole;
 }
 
 std::optional<SourceFrame> CameraFeed::NewestPicture(std::unique_lock<std::mutex>& lock) const {
@@ -273,10 +334,6 @@ void CameraFeed::Fail(const std::string& why) {
         if (failure_.empty()) failure_ = "The camera " + label_ + " failed: " + why + ".";
     }
     arrived_.notify_all();
-}
-
-bool CameraFeed::PicturesWanted(std::int64_t nowMicros) const {
-    return !jpeg_ || nowMicros < picturesWantedUntil_ || LookDueBeforeNextFrame(nowMicros);
 }
 
 bool CameraFeed::LookDueBeforeNextFrame(std::int64_t nowMicros) const {
@@ -469,6 +526,7 @@ std::shared_ptr<const AVFrame> CameraFeed::Decode(AVCodecContext* decoder,
         avcodec_flush_buffers(decoder);
         return nullptr;
     }
+    testing::CountJpegDecode(frame->width, frame->height, frame->width, frame->height);
     return owned;
 }
 
@@ -489,13 +547,20 @@ void CameraFeed::Deliver(V4l2Stream& stream, const V4l2Buffer& buffer) {
     bool undecodable = false;
     if (jpeg_) {
         frame.packet = JpegPacket(stream, buffer, keep);
-        if (frame.packet && PicturesWanted(now)) {
-            frame.frame = Decode(decoder_, *frame.packet);
-            undecodable = !frame.frame;
-        }
         if (!frame.packet) {
             Fail("out of memory for a frame");
             return;
+        }
+        // A capture's pictures whole; a look's as large as it shows them.
+        const std::int64_t lookSize = lookSize_;
+        const bool lookDue = LookDueBeforeNextFrame(now);
+        if (now < picturesWantedUntil_ || (lookDue && lookSize == 0)) {
+            frame.frame = Decode(decoder_, *frame.packet);
+            undecodable = !frame.frame;
+        } else if (lookDue) {
+            frame.shown = takerShown_.Make(*frame.packet, f.width, f.height, int(lookSize >> 32),
+                                           int(lookSize & 0xFFFFFFFF));
+            undecodable = !frame.shown;
         }
     } else {
         frame.frame = RawFrame(stream, buffer, keep);
@@ -518,6 +583,7 @@ void CameraFeed::Deliver(V4l2Stream& stream, const V4l2Buffer& buffer) {
             demandFailed_ = frame.number;
         }
         if (frame.frame) latest_ = frame;
+        if (frame.shown) latestShown_ = frame;
         latestPacket_ = std::move(frame);
     }
     arrived_.notify_all();

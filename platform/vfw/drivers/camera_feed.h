@@ -8,8 +8,10 @@
 // is one taker at a time, under `takeMutex_`; the fields marked "the taker's" belong to it.
 // Buffers are given back through the frames' own references, on any thread. Motion JPEG is
 // decoded only for frames someone looks at: by the taker every frame while a caller of WaitNewer
-// wants pictures, and each frame a coming look of Latest (the preview's, at its own rate) will
-// take; else the newest frame on the caller's thread when Latest or WaitNewer asks for it.
+// wants pictures, and each frame a coming look of Latest or LatestShown (the preview's, at its
+// own rate) will take; else the newest frame on the caller's thread when one of them asks for
+// it. A look of LatestShown gets the frame decoded no larger than it shows it (ShownPictures):
+// the frame's full-size picture is decoded only when asked for (Completed).
 // Everything the readers see (the newest frames, the counts, the failure) is behind `mutex_`.
 //
 // Unplugged: the failure stands while the camera is away (Away()), and the camera's thread waits
@@ -20,6 +22,7 @@
 // as it uses it. Nothing is asked of a descriptor once it answered ENODEV (V4l2Stream::Gone).
 #pragma once
 
+#include "vfw/drivers/shown_pictures.h"
 #include "vfw/drivers/v4l2_stream.h"
 #include "vfw/drivers/video_feed.h"
 
@@ -49,6 +52,8 @@ class CameraFeed final : public VideoFeed {
     std::optional<SourceFrame> WaitNewerPacket(std::int64_t after,
                                                std::chrono::milliseconds timeout) override;
     std::optional<SourceFrame> Latest() const override;
+    std::optional<SourceFrame> LatestShown(int width, int height) const override;
+    std::optional<SourceFrame> Completed(const SourceFrame& frame) const override;
     std::string Failure() const override;
     std::int64_t Returns() const override { return returns_; }
     bool Away() const override { return lost_ && !gaveUp_; }
@@ -85,7 +90,15 @@ class CameraFeed final : public VideoFeed {
     std::shared_ptr<const AVFrame> Decode(AVCodecContext* decoder, const AVPacket& packet) const;
     // The newest frame with its picture, decoding it here where the capture thread has not.
     std::optional<SourceFrame> NewestPicture(std::unique_lock<std::mutex>& lock) const;
-    bool PicturesWanted(std::int64_t nowMicros) const;
+    // The newest frame with its full-size picture or one made at `width` x `height`, making
+    // that here where the capture thread has not.
+    std::optional<SourceFrame> NewestShown(std::unique_lock<std::mutex>& lock, int width,
+                                           int height) const;
+    // The newer of the last frames with a picture of either kind: the one a look keeps when the
+    // newest does not decode. Under `mutex_`.
+    std::optional<SourceFrame> Previous() const;
+    // A look of Latest (`width` 0) or of LatestShown at that size.
+    void NoteLook(int width, int height) const;
     // Whether a look of Latest is due before the frame after one arriving at `nowMicros`.
     bool LookDueBeforeNextFrame(std::int64_t nowMicros) const;
     void Fail(const std::string& why);
@@ -116,13 +129,18 @@ class CameraFeed final : public VideoFeed {
     std::atomic<std::int64_t> picturesWantedUntil_{0};
     mutable std::atomic<std::int64_t> lastLookMicros_{0};   // Latest's last call
     mutable std::atomic<std::int64_t> lookPeriodMicros_{0}; // and the time between its last two
+    // The size the last look asked for (width << 32 | height), 0 for the full size.
+    mutable std::atomic<std::int64_t> lookSize_{0};
+    ShownPictures takerShown_;                  // the taker's
+    mutable ShownPictures demandShown_;         // the readers', behind demandMutex_
     std::atomic<bool> stop_{false};
     std::thread reader_;
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     mutable std::optional<SourceFrame> latest_; // the newest frame with its picture
-    std::optional<SourceFrame> latestPacket_; // the newest frame, decoded or not
+    mutable std::optional<SourceFrame> latestShown_; // and with one made for a look's size
+    mutable std::optional<SourceFrame> latestPacket_; // the newest frame, decoded or not
     mutable std::int64_t demandFailed_ = -1;   // the last frame a reader could not decode
     mutable std::int64_t damaged_ = 0;
     std::string failure_;

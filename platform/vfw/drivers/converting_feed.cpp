@@ -9,11 +9,6 @@ namespace {
 constexpr AVPixelFormat kFrom = AV_PIX_FMT_YUYV422;
 constexpr AVPixelFormat kTo = AV_PIX_FMT_BGR24;
 
-void FreeFrame(const AVFrame* f) {
-    AVFrame* owned = const_cast<AVFrame*>(f);
-    av_frame_free(&owned);
-}
-
 } // namespace
 
 ConvertingFeed::ConvertingFeed(std::unique_ptr<VideoFeed> source) : source_(std::move(source)) {}

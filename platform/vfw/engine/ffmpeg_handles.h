@@ -40,6 +40,12 @@ struct OutputDeleter {
     void operator()(AVFormatContext* f) const { avformat_free_context(f); }
 };
 
+// Frees a frame shared as std::shared_ptr<const AVFrame>.
+inline void FreeFrame(const AVFrame* f) {
+    AVFrame* owned = const_cast<AVFrame*>(f);
+    av_frame_free(&owned);
+}
+
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;

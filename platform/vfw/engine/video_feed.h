@@ -32,6 +32,18 @@ class VideoFeed {
     }
     // The newest frame, if any has arrived.
     virtual std::optional<SourceFrame> Latest() const = 0;
+    // The newest frame for a preview that shows it `width` x `height` pixels large (0 x 0: at
+    // its own size). As Latest, but a compressed frame may come with only the picture made for
+    // that size (SourceFrame::shown), decoded no larger than that needs, and no `frame`.
+    virtual std::optional<SourceFrame> LatestShown(int /*width*/, int /*height*/) const {
+        return Latest();
+    }
+    // `frame` with its full-size picture, decoded from its packet where it came without one;
+    // nullopt when that does not decode.
+    virtual std::optional<SourceFrame> Completed(const SourceFrame& frame) const {
+        if (!frame.frame) return std::nullopt;
+        return frame;
+    }
     // Non-empty once the source has failed: what failed and why.
     virtual std::string Failure() const = 0;
     // How often the source came back after a failure, which it then clears: a camera plugged in

@@ -48,8 +48,13 @@ constexpr AVPixelFormat kMotionJpeg = AV_PIX_FMT_YUVJ422P;
 // One decoded frame as the source delivers it, in the source's pixel format. Shared and never
 // changed once delivered, so preview, grab and capture read it without copying.
 struct SourceFrame {
-    // The picture; null only for a compressed frame handed out by WaitNewerPacket undecoded.
+    // The picture; null for a compressed frame handed out by WaitNewerPacket undecoded, or by
+    // VideoFeed::LatestShown with only `shown` (VideoFeed::Completed decodes it then).
     std::shared_ptr<const AVFrame> frame;
+    // The picture a preview asked for with VideoFeed::LatestShown, made at the size it shows the
+    // frame (a reduced decode of `packet`), in AV_PIX_FMT_RGB32; null where the preview makes
+    // it from `frame` itself.
+    std::shared_ptr<const AVFrame> shown;
     std::int64_t number = 0;       // frames delivered since the source was opened, from 0
     std::int64_t steadyMicros = 0; // std::chrono::steady_clock time it arrived, in µs
     // When the source took the frame, in µs of the source's own clock (only differences count);

@@ -17,6 +17,14 @@ void FrameStore::Show(const SourceFrame& frame, Preview& preview) {
     Keep(frame);
 }
 
+void FrameStore::ShowAgain(VideoFeed* feed, Preview& preview) {
+    if (!buffer_) return;
+    if (!buffer_->frame && feed) {
+        if (auto whole = feed->Completed(*buffer_)) buffer_ = std::move(whole);
+    }
+    preview.Show(*buffer_);
+}
+
 void FrameStore::CallBack(const SourceFrame& frame, CAPVIDEOCALLBACK callback, HWND hwnd) {
     if (!callback) return;
     WithDib(frame, [hwnd, callback](std::vector<std::uint8_t>& rows) {

@@ -25,6 +25,15 @@ std::optional<SourceFrame> FrameStore::Await(VideoFeed& feed, std::int64_t after
 
 std::optional<SourceFrame> FrameStore::Current(VideoFeed& feed, const char* purpose, int errorId,
                                                const Reporter& report) {
+    if (buffer_ && !buffer_->frame) {
+        auto whole = feed.Completed(*buffer_);
+        if (!whole) {
+            report(errorId, std::string("No frame to be ") + (purpose ? purpose : "used") +
+                                ": the current frame does not decode.");
+            return std::nullopt;
+        }
+        buffer_ = std::move(whole);
+    }
     if (buffer_) return buffer_;
     if (auto frame = Await(feed, -1, report, purpose, errorId)) {
         buffer_ = frame;
@@ -74,6 +83,7 @@ bool FrameStore::BuildSampledPalette() {
 
 void FrameStore::WithDib(const SourceFrame& frame,
                          const std::function<void(std::vector<std::uint8_t>& rows)>& use) {
+    if (!frame.frame) return;
     std::vector<std::uint8_t> rows = std::move(dib_);
     if (converter_.ToDib(*frame.frame, rows)) use(rows);
     dib_ = std::move(rows);

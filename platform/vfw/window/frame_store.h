@@ -26,8 +26,9 @@ class FrameStore {
     static std::optional<SourceFrame> Await(VideoFeed& feed, std::int64_t after,
                                             const Reporter& report, const char* purpose = nullptr,
                                             int errorId = 0);
-    // The frame buffer, waiting for a first frame when there is none yet (told as Await tells
-    // it for `purpose`).
+    // The frame buffer with its full-size picture, waiting for a first frame when there is
+    // none yet (told as Await tells it for `purpose`), and decoding it whole where the preview
+    // showed it smaller.
     std::optional<SourceFrame> Current(VideoFeed& feed, const char* purpose, int errorId,
                                        const Reporter& report);
     void Keep(const SourceFrame& frame) { buffer_ = frame; }
@@ -42,6 +43,9 @@ class FrameStore {
 
     // Paints `frame` in `preview` and keeps it as the frame buffer.
     void Show(const SourceFrame& frame, Preview& preview);
+    // Paints the frame buffer again (the preview's scaling changed), decoded whole from `feed`
+    // first where it was shown smaller.
+    void ShowAgain(VideoFeed* feed, Preview& preview);
     // Hands `frame` to the frame callback of `hwnd` as DIB rows, when one is registered.
     void CallBack(const SourceFrame& frame, CAPVIDEOCALLBACK callback, HWND hwnd);
 

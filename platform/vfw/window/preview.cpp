@@ -45,13 +45,46 @@ void Preview::StopTimer(HWND hwnd) {
     KillTimer(hwnd, kPreviewTimerId);
 }
 
+QSize Preview::ShownSize() const {
+    return scale_ && widget_ ? widget_->size() : QSize(0, 0);
+}
+
+namespace {
+
+QSize SizeOf(const AVFrame& f) {
+    return QSize(f.width, f.height);
+}
+
+// The picture as an image without a copy: the image keeps it for as long as it lives.
+QImage Wrapped(const std::shared_ptr<const AVFrame>& picture) {
+    const AVFrame& f = *picture;
+    if (f.width <= 0 || f.height <= 0 || !f.data[0] || f.linesize[0] < f.width * 4) return {};
+    auto* kept = new std::shared_ptr<const AVFrame>(picture);
+    return QImage(
+        f.data[0], f.width, f.height, f.linesize[0], QImage::Format_RGB32,
+        [](void* held) { delete static_cast<std::shared_ptr<const AVFrame>*>(held); }, kept);
+}
+
+} // namespace
+
+QImage Preview::ImageOf(const SourceFrame& frame, QSize target) {
+    const AVFrame* own = frame.frame.get();
+    const AVFrame* shown = frame.shown.get();
+    if (target.isEmpty()) target = own ? SizeOf(*own) : shown ? SizeOf(*shown) : QSize();
+    if (shown && SizeOf(*shown) == target && shown->format == AV_PIX_FMT_RGB32)
+        return Wrapped(frame.shown);
+    // Scaled to the window in the conversion itself: a large frame is never converted whole
+    // only to be shrunk when painted. In the painter's own pixel layout, so that painting is
+    // a copy.
+    if (own) return converter_.ToImage(*own, target, QImage::Format_RGB32);
+    if (shown) return converter_.ToImage(*shown, target, QImage::Format_RGB32);
+    return {};
+}
+
 void Preview::Show(const SourceFrame& frame) {
     shownNumber_ = frame.number;
     if (!widget_) return;
-    // Scaled to the window in the conversion itself: a large frame is never converted whole
-    // only to be shrunk when painted.
-    const QSize target = scale_ ? widget_->size() : QSize();
-    widget_->SetImage(converter_.ToImage(*frame.frame, target));
+    widget_->SetImage(ImageOf(frame, scale_ ? widget_->size() : QSize()));
 }
 
 void Preview::Clear() {

@@ -29,7 +29,10 @@ class Preview {
     void StartTimer(HWND hwnd);
     void StopTimer(HWND hwnd);
 
-    // Paints `frame` (scaled to the window where scaling is on).
+    // The size frames are shown at: the window's where scaling is on, else 0 x 0 (their own).
+    QSize ShownSize() const;
+    // Paints `frame` (scaled to the window where scaling is on): the picture made for the
+    // preview at that size where it has one, else one converted from its full-size picture.
     void Show(const SourceFrame& frame);
     void Clear();
     // A new feed or none: the next frame is new whatever its number.
@@ -59,6 +62,8 @@ class Preview {
     std::chrono::milliseconds PumpBeat() const;
 
   private:
+    QImage ImageOf(const SourceFrame& frame, QSize target);
+
     bool preview_ = false;
     bool overlay_ = false;
     bool scale_ = false;

@@ -63,13 +63,23 @@ void PreviewWidget::resizeEvent(QResizeEvent*) {
 void PreviewWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.fillRect(event->rect(), Qt::black);
+    // Where the frame lies it is copied in, at the size it was made for where it can be; only
+    // the rest is painted black.
+    QRect covered;
     if (!image_.isNull()) {
-        if (scale_)
+        if (scale_ && image_.size() != size()) {
             painter.drawImage(rect(), image_);
-        else
-            painter.drawImage(QPoint(0, 0), image_, QRect(scroll_, size()));
+            covered = rect();
+        } else {
+            const QPoint from = scale_ ? QPoint(0, 0) : scroll_;
+            const QRect part = QRect(from, size()).intersected(image_.rect());
+            const QPoint at = part.topLeft() - from;
+            painter.drawImage(at, image_, part);
+            covered = QRect(at, part.size());
+        }
     }
+    for (const QRect& r : event->region().subtracted(covered))
+        painter.fillRect(r, Qt::black);
     if (!progress_.isEmpty() && event->rect().intersects(progressBox_)) {
         painter.setFont(ProgressFont());
         painter.fillRect(progressBox_, QColor(0, 0, 0, 170));

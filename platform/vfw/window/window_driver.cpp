@@ -57,9 +57,14 @@ void CaptureWindow::Tick() {
     }
     VideoFeed* feed = connection_.Feed();
     if (!preview_.Previewing() || !feed) return;
-    if (auto latest = feed->Latest(); latest && !preview_.Shown(*latest)) {
+    // A frame callback gets each shown frame's full-size rows: the frame is decoded whole
+    // then. Else it comes as small as the preview shows it.
+    const CAPVIDEOCALLBACK onFrame = callbacks_.Frame();
+    const QSize shown = preview_.ShownSize();
+    auto latest = onFrame ? feed->Latest() : feed->LatestShown(shown.width(), shown.height());
+    if (latest && !preview_.Shown(*latest)) {
         frames_.Show(*latest, preview_);
-        frames_.CallBack(*latest, callbacks_.Frame(), hwnd_);
+        frames_.CallBack(*latest, onFrame, hwnd_);
     }
 }
 

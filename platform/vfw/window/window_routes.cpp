@@ -145,7 +145,7 @@ const CaptureWindow::Route CaptureWindow::kRoutes[] = {
      [](CaptureWindow& w, UINT, WPARAM on, LPARAM) -> LRESULT {
          w.preview_.SetScale(on != 0);
          // at the size the new setting paints
-         if (w.frames_.Buffer()) w.frames_.Show(*w.frames_.Buffer(), w.preview_);
+         w.frames_.ShowAgain(w.connection_.Feed(), w.preview_);
          return TRUE;
      }},
     {WM_CAP_GET_STATUS, kAny, Route::kDriver,

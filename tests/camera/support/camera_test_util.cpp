@@ -1,7 +1,12 @@
 #include "camera/support/camera_test_util.h"
 
 #include "vfw/dialogs/driver_dialogs.h"
+#include "vfw/drivers/v4l2_stream.h"
 #include "vfw/drivers/video_feed.h"
+#include "vfw/engine/ffmpeg_handles.h"
+#include "vfw/engine/frame_convert.h"
+
+#include <linux/videodev2.h>
 
 #include <cstdlib>
 
@@ -80,10 +85,10 @@ void CameraTest::RecordPreview() {
     ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_FRAME, 0, reinterpret_cast<LPARAM>(callback)));
 }
 
-std::unique_ptr<VideoFeed> OpenJpegFeed(AVRational rate) {
+std::unique_ptr<VideoFeed> OpenJpegFeed(AVRational rate, int width, int height) {
     VideoFormat want;
-    want.width = 320;
-    want.height = 240;
+    want.width = width;
+    want.height = height;
     want.pixelFormat = kMotionJpeg;
     want.frameRate = rate;
     std::string error;
@@ -91,6 +96,7 @@ std::unique_ptr<VideoFeed> OpenJpegFeed(AVRational rate) {
     EXPECT_TRUE(feed) << error;
     if (feed) {
         EXPECT_EQ(feed->Format().pixelFormat, kMotionJpeg);
+        EXPECT_EQ(feed->Format().width, width);
     }
     return feed;
 }
@@ -128,35 +134,48 @@ VideoPackets ReadVideoPackets(const std::string& path) {
     return out;
 }
 
+std::shared_ptr<const AVFrame> DecodeJpeg(const std::vector<std::uint8_t>& jpeg) {
+    CodecContextPtr dec(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_MJPEG)));
+    if (!dec) return nullptr;
+    dec->thread_count = 1;
+    if (avcodec_open2(dec.get(), dec->codec, nullptr) != 0) return nullptr;
+    PacketPtr pkt(av_packet_alloc());
+    std::vector<std::uint8_t> padded(jpeg);
+    padded.resize(jpeg.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    pkt->data = padded.data();
+    pkt->size = static_cast<int>(jpeg.size());
+    std::shared_ptr<AVFrame> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!frame || avcodec_send_packet(dec.get(), pkt.get()) != 0 ||
+        avcodec_receive_frame(dec.get(), frame.get()) != 0)
+        return nullptr;
+    return frame;
+}
+
 std::int64_t JpegFrameNumber(const std::vector<std::uint8_t>& jpeg) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
-    AVCodecContext* dec = avcodec_alloc_context3(codec);
-    std::int64_t number = -1;
-    if (avcodec_open2(dec, codec, nullptr) == 0) {
-        AVPacket* pkt = av_packet_alloc();
-        std::vector<std::uint8_t> padded(jpeg);
-        padded.resize(jpeg.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-        pkt->data = padded.data();
-        pkt->size = static_cast<int>(jpeg.size());
-        AVFrame* frame = av_frame_alloc();
-        if (avcodec_send_packet(dec, pkt) == 0 && avcodec_receive_frame(dec, frame) == 0) {
-            const int stride = frame->width * 3;
-            std::vector<std::uint8_t> bgr(std::size_t(stride) * frame->height);
-            SwsContext* sws = sws_getContext(frame->width, frame->height,
-                                             AVPixelFormat(frame->format), frame->width,
-                                             frame->height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr,
-                                             nullptr, nullptr);
-            std::uint8_t* dst[1] = {bgr.data()};
-            int dstStride[1] = {stride};
-            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-            sws_freeContext(sws);
-            number = DecodeFrameNumber(bgr.data(), frame->width, frame->height, stride);
-        }
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
+    const auto frame = DecodeJpeg(jpeg);
+    if (!frame) return -1;
+    const BgrImage bgr = FrameConverter().ToBgr(*frame);
+    return DecodeFrameNumber(bgr.pixels.data(), bgr.width, bgr.height, bgr.stride);
+}
+
+std::map<std::int64_t, std::vector<std::uint8_t>> ReferenceJpegs(int width, int height) {
+    std::map<std::int64_t, std::vector<std::uint8_t>> ref;
+    V4l2Settings s;
+    s.fourcc = V4L2_PIX_FMT_MJPEG;
+    s.width = width;
+    s.height = height;
+    V4l2Error error;
+    auto stream = V4l2Stream::Open("/dev/video0", s, error);
+    EXPECT_TRUE(stream) << error.text;
+    for (int i = 0; stream && i < 300 && ref.size() < 30; ++i) {
+        if (stream->Wait(std::chrono::milliseconds(1000), error) != V4l2Stream::WaitResult::Ready)
+            continue;
+        V4l2Buffer b;
+        if (!stream->Dequeue(b, error)) continue;
+        ref[b.sequence % 30].assign(b.data, b.data + b.bytes);
+        stream->Requeue(b.index);
     }
-    avcodec_free_context(&dec);
-    return number;
+    return ref;
 }
 
 int ErrorsWithId(int id) {

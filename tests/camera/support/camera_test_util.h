@@ -8,6 +8,7 @@
 #include <fakecam/fakecam.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,13 +58,19 @@ struct VideoPackets {
     double seconds = 0;     // and in time
     std::vector<VideoPacket> packets;
 };
-// The camera at /dev/video0 opened as a feed of 320 x 240 Motion JPEG at `rate` ({15, 1} is the
-// feed's default ask); null, with the test failed, when it does not open so.
-std::unique_ptr<VideoFeed> OpenJpegFeed(AVRational rate = {15, 1});
+// The camera at /dev/video0 opened as a feed of `width` x `height` Motion JPEG at `rate`
+// ({15, 1} is the feed's default ask); null, with the test failed, when it does not open so.
+std::unique_ptr<VideoFeed> OpenJpegFeed(AVRational rate = {15, 1}, int width = 320,
+                                        int height = 240);
 // Every video packet of a capture file, as FFmpeg's demuxer reads it.
 VideoPackets ReadVideoPackets(const std::string& path);
+// A JPEG decoded whole by FFmpeg's decoder; null when it does not decode.
+std::shared_ptr<const AVFrame> DecodeJpeg(const std::vector<std::uint8_t>& jpeg);
 // The strip number of a JPEG (-1 when it does not decode).
 std::int64_t JpegFrameNumber(const std::vector<std::uint8_t>& jpeg);
+// The JPEG the camera at /dev/video0 gives for each strip number at `width` x `height`, read
+// from it directly (while nothing else has it open).
+std::map<std::int64_t, std::vector<std::uint8_t>> ReferenceJpegs(int width, int height);
 // The errors with `id` that the window reported.
 int ErrorsWithId(int id);
 
