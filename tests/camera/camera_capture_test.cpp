@@ -47,11 +47,12 @@ class YuyvCameraCapture : public CameraCapture,
 
 TEST_P(YuyvCameraCapture, StoresTheFramesInTheLayoutChosenInOrder) {
     const UncompressedCase& c = GetParam();
-    SetUpCamera("format=yuyv,size=320x240,fps=15");
+    // Captured at the rate the camera streams at, its count steps once a slot.
+    SetUpCamera("format=yuyv,size=320x240,fps=30");
     ConnectAt(320, 240);
     ChooseCompression(c.choice);
     ASSERT_TRUE(Send(WM_CAP_DLG_VIDEOCOMPRESSION));
-    SetUpCapture(15, 2);
+    SetUpCapture(30, 2);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
     const CAPSTATUS s = Status();
     const auto info = glimra::vfw::testing::ProbeAvi(CaptureFile(), DecodeFrameNumber);
@@ -149,20 +150,24 @@ struct DropCase {
     int first, count;
 };
 
-// A device keeps the format it was last set to: one case per process.
+// A device keeps the format it was last set to: one case per process. Captured at the rate the
+// camera streams at, each frame of its count has a slot of its own.
+constexpr int kDropCaseFps = 30;
+
 class CameraDrops : public CameraTest, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(CameraDrops, DroppedFramesCountTheCamerasGapsAndTheFileKeepsRealTime) {
     const DropCase& c = GetParam();
-    SetUpCamera(std::string("format=") + c.format + ",size=320x240,fps=15,fault=drop@" +
-                std::to_string(c.first) + ":" + std::to_string(c.count));
+    SetUpCamera(std::string("format=") + c.format + ",size=320x240,fps=" +
+                std::to_string(kDropCaseFps) + ",fault=drop@" + std::to_string(c.first) + ":" +
+                std::to_string(c.count));
     ConnectAt(320, 240);
-    SetUpCapture(15, 4);
+    SetUpCapture(kDropCaseFps, 4);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
     const CAPSTATUS s = Status();
     EXPECT_GE(s.dwCurrentVideoFramesDropped, DWORD(c.count));
     // Captured and dropped fill the elapsed time (wide margins: this machine may be busy).
-    const double slotCount = s.dwCurrentTimeElapsedMS / 1000.0 * 15;
+    const double slotCount = s.dwCurrentTimeElapsedMS / 1000.0 * kDropCaseFps;
     EXPECT_GT(s.dwCurrentVideoFrame, slotCount * 0.6);
     EXPECT_LT(s.dwCurrentVideoFrame, slotCount * 1.4 + 2);
     const VideoPackets file = ReadVideoPackets(CaptureFile());

@@ -122,10 +122,12 @@ TEST_F(CameraFaults, AnUnplugDuringPreviewIsReportedOnceAndAnotherSourceCanBePic
 }
 
 TEST_F(CameraFaults, ADamagedJpegIsSkippedAndCountedWhileTheCaptureGoesOn) {
-    SetUpCamera("format=mjpeg,size=320x240,fps=15,fault=corrupt@20,fault=corrupt@23");
+    // Captured at the camera's rate for a second: each damaged frame would have had its slot,
+    // and the strips 20 and 23 come round once.
+    SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=corrupt@20,fault=corrupt@23");
     ConnectAt(320, 240);
     ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
-    SetUpCapture(15, 3);
+    SetUpCapture(30, 1);
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
     EXPECT_TRUE(ErrorLog::All().empty());
     const CAPSTATUS s = Status();

@@ -29,7 +29,7 @@ class CameraFormats : public CameraTest {
 // The Format dialog offers it beside the camera's own; the file, the header and the frames
 // are then 24-bit RGB, the camera's frames in their order.
 TEST_F(CameraFormats, TwentyFourBitRgbIsMadeFromAYuyvCamera) {
-    SetUpCamera("format=mjpeg,size=320x240,fps=15"); // set to Motion JPEG, offering YUYV too
+    SetUpCamera("format=mjpeg,size=320x240,fps=30"); // set to Motion JPEG, offering YUYV too
     ConnectAt(320, 240);
     QStringList pixels;
     glimra::vfw::testing::OnDriverDialogShown([&](QDialog& d) {
@@ -50,7 +50,7 @@ TEST_F(CameraFormats, TwentyFourBitRgbIsMadeFromAYuyvCamera) {
     EXPECT_EQ(h.biSizeImage, 320u * 240 * 3);
     EXPECT_TRUE(Ask(BI_RGB, 24)) << "asked again by message";
 
-    SetUpCapture(15, 2);
+    SetUpCapture(30, 2); // the camera's own rate: its count steps once a slot
     ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
     EXPECT_TRUE(ErrorLog::All().empty());
     const auto info = glimra::vfw::testing::ProbeAvi(CaptureFile(), DecodeFrameNumber);

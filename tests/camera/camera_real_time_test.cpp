@@ -3,8 +3,6 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
-
 using namespace glimra::vfw;
 using namespace glimra::vfw::camera_testing;
 using glimra::vfw::window_testing::ErrorLog;
@@ -43,51 +41,6 @@ TEST_F(CameraRealTime, ASlowCamerasCaptureLastsItsTimeLimitInTheFile) {
     EXPECT_GE(frames, 4);
     EXPECT_LE(frames, 6);
     EXPECT_TRUE(ErrorLog::All().empty()) << ErrorLog::All().front().text;
-}
-
-} // namespace
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point& FirstCaptured() {
-    static Clock::time_point first;
-    return first;
-}
-
-LRESULT OnCaptured(HWND, VIDEOHDR*) {
-    if (FirstCaptured() == Clock::time_point{}) FirstCaptured() = Clock::now();
-    return TRUE;
-}
-
-// The camera's first frame after each STREAMON comes 1.5 s late, so a restart shows in the wait.
-using CameraStart = CameraTest;
-
-// A capture at 20 fps opens a 30 fps camera at the nearest it offers (15).
-TEST_F(CameraStart, ACameraRestartedForACaptureGetsItsOwnRateBackAfterIt) {
-    SetUpCamera("format=mjpeg,size=320x240,fps=30,fault=slowfirst:1500");
-    ConnectAt(320, 240);
-    RecordPreview();
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 10));
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
-    ASSERT_TRUE(window_testing::PumpUntil([] { return Shown().size() >= 5; }));
-    SetUpCapture(20, 2);
-    CAPVIDEOCALLBACK onCaptured = OnCaptured;
-    ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_VIDEOSTREAM, 0, reinterpret_cast<LPARAM>(onCaptured)));
-    FirstCaptured() = {};
-    const auto start = Clock::now();
-    ASSERT_TRUE(Send(WM_CAP_SEQUENCE));
-    ASSERT_NE(FirstCaptured(), Clock::time_point{});
-    const auto toFirst =
-        std::chrono::duration_cast<std::chrono::milliseconds>(FirstCaptured() - start);
-    RecordProperty("msFromStartToFirstFrame", int(toFirst.count()));
-    EXPECT_GE(toFirst, std::chrono::milliseconds(1400)) << "reopened at the capture's rate";
-    // Afterwards the preview runs at the camera's own rate again (past its slow first frame).
-    window_testing::PumpFor(2000);
-    Shown().clear();
-    window_testing::PumpFor(1000);
-    EXPECT_NEAR(double(Shown().size()), 30, 9);
 }
 
 } // namespace

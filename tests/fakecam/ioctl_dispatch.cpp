@@ -1,5 +1,6 @@
 #include "ioctl_dispatch.h"
 
+#include "call_log.h"
 #include "dead_calls.h"
 #include "ioctl_call.h"
 
@@ -114,6 +115,7 @@ int Ioctl(FileHandle* fh, int fd, unsigned long longRequest, void* arg) {
         errno = error;
         return -1;
     }
+    LogCall(call);
     return 0;
 }
 

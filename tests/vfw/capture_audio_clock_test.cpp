@@ -4,6 +4,7 @@
 #include "vfw/engine/capture_rules.h"
 #include "vfw/engine/engine_session.h"
 #include "vfw/engine/engine_video_encoder.h"
+#include "vfw/support/scripted_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +27,10 @@ constexpr std::int64_t kAudioBeganUs = kFirstTakenUs - 500'000;
 // after it was taken, all at once (no real time); `now` follows the newest handed over.
 class ScriptedFeed final : public VideoFeed {
   public:
-    ScriptedFeed(std::int64_t lateUs, std::atomic<std::int64_t>& now) : lateUs_(lateUs), now_(now) {
-        AVFrame* f = av_frame_alloc();
-        f->format = AV_PIX_FMT_BGR24;
-        f->width = 32;
-        f->height = 8;
-        av_frame_get_buffer(f, 0);
-        picture_.reset(f, [](const AVFrame* p) {
-            AVFrame* owned = const_cast<AVFrame*>(p);
-            av_frame_free(&owned);
-        });
-    }
+    ScriptedFeed(std::int64_t lateUs, std::atomic<std::int64_t>& now)
+        : lateUs_(lateUs), now_(now), picture_(ScriptedPicture()) {}
     std::string SourceId() const override { return "scripted"; }
-    VideoFormat Format() const override {
-        VideoFormat f;
-        f.width = 32;
-        f.height = 8;
-        f.frameRate = {30, 1};
-        return f;
-    }
+    VideoFormat Format() const override { return ScriptedCameraFormat(); }
     std::vector<VideoFormat> OfferedFormats() const override { return {Format()}; }
     std::optional<SourceFrame> WaitNewer(std::int64_t after, std::chrono::milliseconds) override {
         const std::int64_t k = after + 1;
@@ -130,12 +116,8 @@ TEST_P(AudioClock, PlacesTheFramesAndStartsTheSound) {
     };
     int yields = 0;
     request.taps.yield = [&] { return ++yields < kFrames; };
-    engine::VideoSpec raw;
-    raw.width = 32;
-    raw.height = 8;
-    raw.slot = av_inv_q(FramePeriod(kPeriodUs).Rate());
     CaptureError error;
-    auto dib = engine::VideoEncoder::Create(raw, error);
+    auto dib = ScriptedTapEncoder(kPeriodUs, error);
     ASSERT_TRUE(dib) << error.text;
     CaptureCounters counters;
     engine::SessionCore core(feed, request, counters, nullptr,

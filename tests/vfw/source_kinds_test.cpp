@@ -54,7 +54,7 @@ TEST(SourceKinds, EachIdIsNamedByItsOwnKindAndNoOther) {
 }
 
 // What we generate or grab runs at the capture's rate; a camera at its own until a capture
-// runs, then at the nearest it offers.
+// runs, then at the nearest it offers unless its own is a whole multiple of the capture's.
 TEST(SourceKinds, EachKindPacesItsSourcesItsOwnWay) {
     const AVRational capture{25, 1};
     const AVRational own{0, 1};
@@ -83,6 +83,14 @@ TEST(SourceKinds, EachKindPacesItsSourcesItsOwnWay) {
     // The nearest rate of the camera's own size, not the 24 of another size.
     EXPECT_TRUE(SameRate(SourceKindOf("v4l2:/dev/video-test")->RateForCapture(&camera, {14, 1}),
                          AVRational{15, 1}));
+    // A camera whose own rate is a whole multiple of the capture's runs on at it (the capture
+    // takes every k-th frame), even where it offers the capture's rate itself.
+    for (const AVRational fraction : {AVRational{15, 1}, AVRational{500'000, 33'333},
+                                      AVRational{10, 1}, AVRational{5, 1}, AVRational{15, 2}}) {
+        SCOPED_TRACE(::testing::Message() << fraction.num << "/" << fraction.den);
+        EXPECT_TRUE(SameRate(SourceKindOf("v4l2:/dev/video-test")->RateForCapture(&camera, fraction),
+                             AVRational{30, 1}));
+    }
 }
 
 TEST(SourceKinds, OnlyThePatternAndCamerasHaveControlsAndOnlyThePatternReopensForThem) {

@@ -5,6 +5,7 @@
 #include "vfw/drivers/source_controls_v4l2.h"
 #include "vfw/drivers/v4l2_stream.h"
 #include "vfw/drivers/video_sources.h"
+#include "vfw/engine/capture_rules.h"
 #include "vfw/files/unique_fd.h"
 
 #include <algorithm>
@@ -77,6 +78,10 @@ AVRational CameraSource::OpeningRate(AVRational captureRate, bool forCapture) co
 std::optional<AVRational> CameraSource::RateForCapture(const VideoFeed* feed,
                                                        AVRational captureRate) const {
     if (!feed) return std::nullopt;
+    // A stream at a whole multiple of the capture's rate runs on, the capture taking every k-th
+    // frame of it: a restart would only keep the capture waiting for the camera.
+    const AVRational running = feed->Format().frameRate;
+    if (SourceFramesPerSlot(running, captureRate) > 0) return running;
     VideoFormat atRate = feed->Format();
     atRate.frameRate = captureRate;
     return NearestCameraFormat(feed->OfferedFormats(), atRate).frameRate;

@@ -1,6 +1,8 @@
 // A V4L2 camera ("v4l2:" and its device node), read by our own V4L2 reader. It streams at its
-// format's own rate, and at the nearest it offers to the capture's while a capture runs; its
-// controls are the device's. Besides its own formats it offers 24-bit RGB made from its YUYV. Internal to platform/vfw.
+// format's own rate; a capture takes every k-th frame of it where that rate is a whole multiple
+// k of the capture's, else the camera streams at the nearest rate it offers to the capture's
+// while the capture runs. Its controls are the device's. Besides its own formats it offers
+// 24-bit RGB made from its YUYV. Internal to platform/vfw.
 #pragma once
 
 #include "vfw/drivers/source_kind.h"

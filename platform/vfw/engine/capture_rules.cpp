@@ -83,6 +83,27 @@ std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, double peri
     return std::max(bySource, byArrival);
 }
 
+std::int64_t SourceFramesPerSlot(AVRational sourceRate, AVRational captureRate) {
+    if (sourceRate.num <= 0 || sourceRate.den <= 0 || captureRate.num <= 0 || captureRate.den <= 0)
+        return 0;
+    // Periods in µs: the source's 1e6 * s.den / s.num, the capture's 1e6 * c.den / c.num. With
+    // both over s.num * c.num, k source periods are within 1 µs of the capture's when
+    // |k * 1e6 * s.den * c.num - 1e6 * c.den * s.num| < s.num * c.num, exactly in 128 bits.
+    using Wide = __int128;
+    const Wide source = Wide(1'000'000) * sourceRate.den * captureRate.num;
+    const Wide capture = Wide(1'000'000) * captureRate.den * sourceRate.num;
+    const Wide grain = Wide(sourceRate.num) * captureRate.num;
+    const Wide k = (capture + source / 2) / source;
+    if (k < 1) return 0;
+    const Wide off = k * source - capture;
+    return (off < 0 ? -off : off) < grain ? std::int64_t(k) : 0;
+}
+
+std::optional<std::int64_t> CountedSlot(std::int64_t sinceFirst, std::int64_t framesPerSlot) {
+    if (framesPerSlot < 1 || sinceFirst % framesPerSlot != 0) return std::nullopt;
+    return sinceFirst / framesPerSlot;
+}
+
 std::optional<CaptureError> CheckPaletteColours(LPARAM colours) {
     if (colours >= 1 && colours <= kMaxPaletteColours) return std::nullopt;
     return CaptureError{IDS_CAP_NO_PALETTE_WARN,

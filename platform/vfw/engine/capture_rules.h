@@ -54,6 +54,18 @@ bool SetupAccepted(const CAPTUREPARMS& setup);
 constexpr std::int64_t kMaxHandOverLateUs = 250'000;
 std::int64_t FrameSlot(std::int64_t takenUs, std::int64_t arrivedUs, double periodUs);
 
+// How many frames of a source streaming at `sourceRate` make one slot of a capture at
+// `captureRate`: k when k of the source's periods last the capture's period to within 1 µs, the
+// grain a capture's period is given in (66666 and 66667 µs both take every second frame of a
+// 30 fps camera, 133333 µs every fourth); 0 when no whole number of them does (a capture faster
+// than the source, or 20 fps of a 30 fps camera).
+std::int64_t SourceFramesPerSlot(AVRational sourceRate, AVRational captureRate);
+// The slot of a frame the source counts `sinceFirst` frames after the capture's first, at
+// `framesPerSlot` frames a slot: every framesPerSlot-th frame from the first is taken, the ones
+// between are nullopt (passed over on purpose, no drop). A counted frame that never came leaves
+// its slot empty: that is a drop.
+std::optional<std::int64_t> CountedSlot(std::int64_t sinceFirst, std::int64_t framesPerSlot);
+
 // A video source that goes away during a capture and is waited for (VideoFeed::Away: a camera
 // unplugged, a USB reset, a loose cable) may be back within this long: a USB camera plugged in
 // again is enumerated and opened anew within one to two seconds, and its feed finds it within a

@@ -39,12 +39,16 @@ SessionCore::SessionCore(VideoFeed& feed, const CaptureRequest& request, Capture
       period_(request_.PeriodInEffect()), slotUs_(1e6 * period_.Rate().den / period_.Rate().num),
       passThrough_(passThrough),
       audioMaster_(audio_ && request.setup.AVStreamMaster == AVSTREAMMASTER_AUDIO) {
-    // A camera that delivers at the capture's period numbers the slots itself: a gap in its
-    // sequence is a dropped frame whatever the load on this machine did to the arrival times.
+    // A camera that delivers at the capture's period, or at a whole multiple of its rate,
+    // numbers the slots itself: each k-th frame of its count from the first is taken, and a gap
+    // in that count is a dropped frame whatever the load on this machine did to the arrival
+    // times. A camera at the nearest rate it offers to the capture's counts the slots one to one
+    // where the two are within 0.5 %.
     const AVRational rate = feed_.Format().frameRate;
-    if (rate.num > 0 && rate.den > 0) {
+    framesPerSlot_ = SourceFramesPerSlot(rate, period_.Rate());
+    if (framesPerSlot_ == 0 && rate.num > 0 && rate.den > 0) {
         const double cameraUs = 1e6 * rate.den / rate.num;
-        bySequence_ = std::abs(cameraUs - slotUs_) <= slotUs_ * 0.005;
+        if (std::abs(cameraUs - slotUs_) <= slotUs_ * 0.005) framesPerSlot_ = 1;
     }
     if (writer_ && request_.taps.video)
         writer_->SetPacketTap(
@@ -135,12 +139,13 @@ void SessionCore::SourceBack(SourceFrame& frame, const SourceFrame& first) {
         gapOpen_ = true;
     }
     // Opened anew (however briefly it was away), its count starts over: this frame goes where
-    // its clock says, the next ones follow it.
+    // its clock says, the next ones follow it (every framesPerSlot_-th from it).
     if (const std::int64_t returns = feed_.Returns(); returns != returnsSeen_) {
         returnsSeen_ = returns;
-        if (bySequence_ && frame.sequence >= 0 && first.sequence >= 0)
+        if (framesPerSlot_ > 0 && frame.sequence >= 0 && first.sequence >= 0)
             sequenceShift_ = FrameSlot(frame.sourceMicros - first.sourceMicros,
-                                       frame.steadyMicros - first.steadyMicros, slotUs_) -
+                                       frame.steadyMicros - first.steadyMicros, slotUs_) *
+                                 framesPerSlot_ -
                              (frame.sequence - first.sequence);
     }
     if (frame.sequence >= 0) frame.sequence += sequenceShift_;
@@ -189,8 +194,14 @@ std::int64_t SessionCore::TakenAt(const SourceFrame& frame, const SourceFrame& f
     return first.steadyMicros + (frame.sourceMicros - first.sourceMicros);
 }
 
-std::int64_t SessionCore::SlotOf(const SourceFrame& frame, const SourceFrame& first) const {
+std::optional<std::int64_t> SessionCore::SlotOf(const SourceFrame& frame,
+                                                const SourceFrame& first) const {
     const std::int64_t arrivedUs = frame.steadyMicros - first.steadyMicros;
+    std::optional<std::int64_t> counted;
+    if (framesPerSlot_ > 0 && frame.sequence >= 0 && first.sequence >= 0) {
+        counted = CountedSlot(frame.sequence - first.sequence, framesPerSlot_);
+        if (!counted) return std::nullopt; // between the frames taken
+    }
     // With the audio as master a frame goes where the audio's clock heard the instant it was
     // taken: the file's sound and picture stay together whatever either clock drifts by.
     if (audioMaster_ && audioOrigin_)
@@ -201,8 +212,7 @@ std::int64_t SessionCore::SlotOf(const SourceFrame& frame, const SourceFrame& fi
             const double fileUs = (sample - double(*audioOrigin_)) * 1e6 / rate;
             return FrameSlot(std::llround(fileUs), arrivedUs, slotUs_);
         }
-    if (bySequence_ && frame.sequence >= 0 && first.sequence >= 0)
-        return frame.sequence - first.sequence;
+    if (counted) return counted;
     return FrameSlot(frame.sourceMicros - first.sourceMicros, arrivedUs, slotUs_);
 }
 
@@ -412,9 +422,9 @@ void SessionCore::Run(const std::function<bool()>* pump) {
         // The slot the frame falls into by the source's clock (or its own count), so that a
         // frame handed over late is no drop; frames from a faster source that fall behind the
         // timeline are skipped, slots no frame was taken for are dropped.
-        const std::int64_t due = SlotOf(*frame, *first);
-        if (due < next - 1) continue;
-        const std::int64_t slot = std::max(due, next);
+        const std::optional<std::int64_t> due = SlotOf(*frame, *first);
+        if (!due || *due < next - 1) continue;
+        const std::int64_t slot = std::max(*due, next);
         if (slot >= limitSlots) {
             limitReached = true;
             break;

@@ -42,8 +42,9 @@ class SessionCore {
 
   private:
     bool WriteFrame(const SourceFrame& frame, std::int64_t slot);
-    // The slot of the file's timeline a frame falls into, counted from the first frame.
-    std::int64_t SlotOf(const SourceFrame& frame, const SourceFrame& first) const;
+    // The slot of the file's timeline a frame falls into, counted from the first frame; nullopt
+    // for a frame of a faster camera that falls between the ones taken.
+    std::optional<std::int64_t> SlotOf(const SourceFrame& frame, const SourceFrame& first) const;
     // When a frame was taken, on the steady clock: its source's stamp where the source keeps that
     // clock, else its source time counted from the first frame's arrival.
     std::int64_t TakenAt(const SourceFrame& frame, const SourceFrame& first) const;
@@ -81,7 +82,9 @@ class SessionCore {
     const FramePeriod period_; // the period in effect, and the file's frames a second
     const double slotUs_;     // and the time of one slot
     const bool passThrough_;  // the camera's compressed frames go to the file as they are
-    bool bySequence_ = false; // the camera counts frames at the capture's own period
+    // The camera's count places the frames, this many of them to a slot (its rate a whole
+    // multiple of the capture's); 0 where its count does not (no count, or another rate).
+    std::int64_t framesPerSlot_ = 0;
     std::int64_t startMicros_ = 0;
     // The audio's sample clock places the frames (AVSTREAMMASTER_AUDIO); else the video's own.
     const bool audioMaster_;

@@ -43,6 +43,11 @@
 // GLIMRA_FAKECAM_CPU_REPORT naming a file, each such thread appends as it ends (STREAMOFF,
 // REQBUFS 0, the last close) "node=NODE producer_cpu_ns=N frames=F": its own CPU time, which a
 // benchmark takes off the client process's.
+//
+// With GLIMRA_FAKECAM_CALL_LOG naming a file, every stream call that succeeds appends a line
+// "node=NODE CALL": VIDIOC_S_FMT FOURCC WxH, VIDIOC_S_PARM N/D (the interval granted),
+// VIDIOC_REQBUFS N, VIDIOC_STREAMON, VIDIOC_STREAMOFF, VIDIOC_DQBUF sequence=S; so a test sees
+// whether a camera was restarted and which frames were taken from it, in order.
 #pragma once
 
 #include <dlfcn.h>
