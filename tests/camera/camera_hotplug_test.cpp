@@ -98,6 +98,16 @@ class CameraHotplug : public CameraTest {
             calls.push_back(line);
         return calls;
     }
+    // Previews the connected camera at 320 x 240, its status heard, until its loss is told.
+    void PreviewUntilLost() {
+        Statuses().clear();
+        RecordPreview();
+        ConnectAt(320, 240);
+        ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, reinterpret_cast<LPARAM>(&OnStatus)));
+        ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 20));
+        ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
+        ASSERT_TRUE(PumpUntil([] { return !ErrorLog::All().empty(); }));
+    }
     // Previews the camera at `node` (unplugged 1.5 s after it starts, back 1.5 s later at
     // `backAt`, its own node when empty) until it is lost; returns when the preview shows its
     // frames again, with the time from its return.
@@ -113,13 +123,7 @@ class CameraHotplug : public CameraTest {
             ASSERT_TRUE(OnDisk(node));
         }
         ASSERT_TRUE(SetBrightness(node, 40));
-        Statuses().clear();
-        RecordPreview();
-        ConnectAt(320, 240);
-        ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, reinterpret_cast<LPARAM>(&OnStatus)));
-        ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 20));
-        ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
-        ASSERT_TRUE(PumpUntil([] { return !ErrorLog::All().empty(); }));
+        ASSERT_NO_FATAL_FAILURE(PreviewUntilLost());
         if (nodeOnDisk) {
             ASSERT_TRUE(PumpUntil([&] { return !OnDisk(node); }, std::chrono::seconds(1)))
                 << "the fake camera takes its node away";
@@ -273,13 +277,7 @@ TEST_F(CameraHotplug, AnotherCameraAppearingMeanwhileIsLeftAlone) {
                     ",format=mjpeg,size=320x240,fps=30,fault=unplug@45:1500",
                 "v4l2:" + node);
     MakeFile(node);
-    Statuses().clear();
-    RecordPreview();
-    ConnectAt(320, 240);
-    ASSERT_TRUE(Send(WM_CAP_SET_CALLBACK_STATUS, 0, reinterpret_cast<LPARAM>(&OnStatus)));
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEWRATE, 20));
-    ASSERT_TRUE(Send(WM_CAP_SET_PREVIEW, TRUE));
-    ASSERT_TRUE(PumpUntil([] { return !ErrorLog::All().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(PreviewUntilLost());
     setenv("GLIMRA_FAKECAM_CAMERA1", ("node=" + dev.File("video2") + ",card=Another Camera").c_str(), 1);
     ASSERT_TRUE(PumpUntil([&] { return Count(Statuses(), IDS_CAP_GLIMRA_SOURCE_RETURNED) > 0; },
                           std::chrono::seconds(5)));
