@@ -1,16 +1,15 @@
 #include "vfw/engine/avi_header_patch.h"
 
 #include <cstring>
-#include <unistd.h>
 
 namespace glimra::vfw::engine {
 
-bool AviHeaderPatch::Apply(int fd, std::int64_t end, const std::vector<std::int64_t>& lengths) const {
+bool AviHeaderPatch::Apply(DirectWrites& file, std::int64_t end, const std::vector<std::int64_t>& lengths) const {
     // The counts first, the sizes last: a reader never finds a size that takes in less than
     // the counts claim.
     std::int64_t videoLength = 0;
     for (std::size_t i = 0; i < layout_.streams.size() && i < lengths.size(); ++i) {
-        if (!PutLe32(fd, layout_.streams[i].lengthAt, std::uint32_t(lengths[i]))) return false;
+        if (!file.PutLe32(layout_.streams[i].lengthAt, std::uint32_t(lengths[i]))) return false;
         if (layout_.streams[i].video) videoLength = lengths[i];
     }
     // The RIFF part still open: the muxer closes each full one itself and starts the next
@@ -18,23 +17,23 @@ bool AviHeaderPatch::Apply(int fd, std::int64_t end, const std::vector<std::int6
     std::int64_t part = 0;
     for (;;) {
         std::uint8_t head[4];
-        if (::pread(fd, head, 4, part + 4) != 4) return false;
+        if (!file.ReadAt(part + 4, head, 4)) return false;
         const std::uint32_t size = Le32(head);
         const std::int64_t next = part + 8 + std::int64_t(size) + (size & 1);
         std::uint8_t tags[12];
-        if (size == 0 || next + 12 > end || ::pread(fd, tags, 12, next) != 12 ||
+        if (size == 0 || next + 12 > end || !file.ReadAt(next, tags, 12) ||
             std::memcmp(tags, "RIFF", 4) != 0 || std::memcmp(tags + 8, "AVIX", 4) != 0)
             break;
         part = next;
     }
     if (part == 0) {
-        return PutLe32(fd, layout_.avihFramesAt, std::uint32_t(videoLength)) &&
-               PutLe32(fd, layout_.moviListAt + 4, std::uint32_t(end - layout_.MoviTagAt())) &&
-               PutLe32(fd, 4, std::uint32_t(end - 8));
+        return file.PutLe32(layout_.avihFramesAt, std::uint32_t(videoLength)) &&
+               file.PutLe32(layout_.moviListAt + 4, std::uint32_t(end - layout_.MoviTagAt())) &&
+               file.PutLe32(4, std::uint32_t(end - 8));
     }
     if (end < part + 24) return true; // the next part's movi list is not in the file yet
-    return PutLe32(fd, part + 16, std::uint32_t(end - (part + 20))) &&
-           PutLe32(fd, part + 4, std::uint32_t(end - part - 8));
+    return file.PutLe32(part + 16, std::uint32_t(end - (part + 20))) &&
+           file.PutLe32(part + 4, std::uint32_t(end - part - 8));
 }
 
 } // namespace glimra::vfw::engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vfw/files/avi_layout.h"
+#include "vfw/files/direct_writes.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,7 @@ class AviHeaderPatch {
     // Sets each stream's length (in its strh units, in stream order), the open RIFF part's and
     // movi list's sizes up to `end`, and while the first part is open the frame count. Every
     // byte before `end` must be in the file already. False with errno set.
-    bool Apply(int fd, std::int64_t end, const std::vector<std::int64_t>& lengths) const;
+    bool Apply(DirectWrites& file, std::int64_t end, const std::vector<std::int64_t>& lengths) const;
 
   private:
     AviLayout layout_;

@@ -42,40 +42,13 @@ int AviWriter::WriteOut(const iovec* parts, std::size_t count) {
     all.clear();
     if (!held_.empty()) all.push_back({held_.data(), held_.size()});
     all.insert(all.end(), parts, parts + count);
-    std::size_t at = 0;     // first part not written completely
-    std::size_t offset = 0; // bytes of that part written
-    while (at < all.size()) {
-        iovec batch[IOV_MAX];
-        int n = 0;
-        for (std::size_t i = at; i < all.size() && n < IOV_MAX; ++i, ++n) {
-            batch[n] = all[i];
-            if (i == at) {
-                batch[n].iov_base = static_cast<std::uint8_t*>(batch[n].iov_base) + offset;
-                batch[n].iov_len -= offset;
-            }
-        }
-        ssize_t w = ::writev(file_.get(), batch, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            lastErrno_ = w < 0 ? errno : ENOSPC;
-            held_.clear(); // the file ends where the failure left it; nothing more goes in
-            return AVERROR(lastErrno_);
-        }
-        fileAt_ += w;
-        written_ = std::max(written_, fileAt_);
-        std::size_t done = std::size_t(w);
-        while (done > 0 && at < all.size()) {
-            std::size_t left = all[at].iov_len - offset;
-            if (done < left) {
-                offset += done;
-                done = 0;
-            } else {
-                done -= left;
-                ++at;
-                offset = 0;
-            }
-        }
+    const std::int64_t w = body_->Write(fileAt_, all.data(), all.size());
+    if (w < 0) {
+        lastErrno_ = errno ? errno : EIO;
+        held_.clear(); // the file ends where the failure left it; nothing more goes in
+        return AVERROR(lastErrno_);
     }
+    fileAt_ += w;
     held_.clear();
     return 0;
 }
@@ -180,6 +153,7 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const Vide
     bool created = false;
     w->file_ = OpenCaptureFile(path, {.truncate = !reuse}, error, &created);
     if (w->file_.get() < 0) return nullptr;
+    w->body_ = std::make_unique<DirectWrites>(w->file_.get());
     constexpr int kBufferSize = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     w->io_ = avio_alloc_context(buffer, kBufferSize, 1, w.get(), nullptr, &WritePacketCb, &SeekCb);
@@ -215,7 +189,11 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const Vide
         return nullptr;
     }
     w->patch_ = std::make_unique<AviHeaderPatch>(std::move(*layout));
-    w->keeper_ = std::make_unique<HeaderKeeper>(w->file_.get(), *w->patch_, w->headerMutex_);
+    // The frames go straight to the disk where it can (else through the page cache, as the
+    // header always does).
+    w->body_->Begin(w->patch_->Layout().MoviDataAt());
+    w->keeper_ = std::make_unique<HeaderKeeper>(w->file_.get(), *w->body_, *w->patch_,
+                                                w->headerMutex_);
     w->OpenReserve();
     w->patched_ = std::chrono::steady_clock::now();
     if (!w->GrowReserve() || !w->keeper_->SyncAndPatch(w->Claim()) ||
@@ -247,6 +225,7 @@ void AviWriter::CloseFile() {
     if (format_) format_->pb = nullptr;
     if (file_.get() >= 0) {
         FlushHeld(); // what the muxer was told is written
+        if (body_) body_->End();
         file_ = UniqueFd(-1);
     }
     reserve_ = UniqueFd(-1);
@@ -304,11 +283,20 @@ bool AviWriter::KeepReadable() {
     patchedSlots_ = videoSlots_;
     avio_flush(io_);
     if (FlushHeld() < 0 || io_->error < 0) return false;
+    if (!body_->Flush()) {
+        lastErrno_ = errno;
+        return false;
+    }
     keeper_->Post(Claim());
     return GrowReserve();
 }
 
 bool AviWriter::SyncForFinish() {
+    if (!body_->Flush()) {
+        lastErrno_ = errno;
+        if (keeper_) keeper_->Stop();
+        return false;
+    }
     if (keeper_) {
         keeper_->Stop();
         if (int err = keeper_->Failure()) {
@@ -437,6 +425,11 @@ bool AviWriter::Finish(CaptureError& error) {
     avio_flush(io_);
     deferHeader_ = false;
     if (int held = FlushHeld(); held < 0 && err >= 0) err = held;
+    // The rest (the header's fields) is written in place through the page cache.
+    if (!body_->End() && err >= 0) {
+        lastErrno_ = errno;
+        err = AVERROR(lastErrno_);
+    }
     if (err >= 0 && io_->error >= 0 && !WriteDeferredHeader()) err = AVERROR(lastErrno_);
     if ((err < 0 || io_->error < 0) && ok) {
         error = lastErrno_
@@ -491,8 +484,9 @@ bool AviWriter::WriteDeferredHeader() {
 bool AviWriter::FinishAfterFailure(CaptureError& error) {
     reserve_ = UniqueFd(-1);
     SyncForFinish(); // the failure that brought it here was reported
+    body_->End();
     FinishedCounts counts;
-    std::string why = FinishCaptureFile(file_.get(), written_, counts);
+    std::string why = FinishCaptureFile(file_.get(), body_->InFile(), counts);
     if (why.empty() && ::fsync(file_.get()) != 0 && errno != EINVAL)
         why = std::string("saving it: ") + std::strerror(errno);
     videoSlots_ = std::min(videoSlots_, counts.videoChunks);

@@ -9,6 +9,7 @@
 #include "vfw/engine/capture_engine.h"
 #include "vfw/engine/ffmpeg_handles.h"
 #include "vfw/engine/engine_video_encoder.h"
+#include "vfw/files/direct_writes.h"
 #include "vfw/files/unique_fd.h"
 
 #include <chrono>
@@ -90,6 +91,7 @@ class AviWriter {
 
     std::string path_;
     UniqueFd file_{-1};
+    std::unique_ptr<DirectWrites> body_; // every write into file_
     std::unique_ptr<AviHeaderPatch> patch_;
     std::mutex headerMutex_; // the muxer's writes against the header's patches
     std::unique_ptr<HeaderKeeper> keeper_;
@@ -100,8 +102,7 @@ class AviWriter {
     std::int64_t chunks_ = 0;       // chunks handed to the muxer
     std::int64_t videoSlots_ = 0;
     std::int64_t endVideoAt_ = 0;
-    std::int64_t written_ = 0;      // the furthest byte that reached the file
-    std::int64_t fileAt_ = 0;       // the descriptor's offset (it opens at the start)
+    std::int64_t fileAt_ = 0;       // where the next write goes (the descriptor's offset)
     std::int64_t pos_ = 0;           // where the muxer is, held bytes included
     std::int64_t end_ = 0;           // the furthest byte written or held
     std::vector<std::uint8_t> held_; // small writes not yet in the file, just before pos_

@@ -5,8 +5,9 @@
 
 namespace glimra::vfw::engine {
 
-HeaderKeeper::HeaderKeeper(int fd, const AviHeaderPatch& patch, std::mutex& fileMutex)
-    : fd_(fd), patch_(patch), fileMutex_(fileMutex), thread_([this] { Run(); }) {}
+HeaderKeeper::HeaderKeeper(int fd, DirectWrites& file, const AviHeaderPatch& patch,
+                           std::mutex& fileMutex)
+    : fd_(fd), file_(file), patch_(patch), fileMutex_(fileMutex), thread_([this] { Run(); }) {}
 
 HeaderKeeper::~HeaderKeeper() {
     Stop();
@@ -16,7 +17,7 @@ bool HeaderKeeper::SyncAndPatch(const HeaderClaim& claim) {
     // sync_file_range would only start the writeback; the claim stands once the data is there.
     if (::fdatasync(fd_) != 0 && errno != EINVAL) return false;
     const std::lock_guard<std::mutex> lock(fileMutex_);
-    return patch_.Apply(fd_, claim.end, claim.lengths);
+    return patch_.Apply(file_, claim.end, claim.lengths);
 }
 
 void HeaderKeeper::Post(HeaderClaim claim) {

@@ -24,9 +24,10 @@ struct HeaderClaim {
 
 class HeaderKeeper {
   public:
-    // `fileMutex` is held by whoever else writes the header's region of the file (the muxer
-    // closing a RIFF part), so that a patch never undoes what it wrote.
-    HeaderKeeper(int fd, const AviHeaderPatch& patch, std::mutex& fileMutex);
+    // Syncs `fd` and patches through `file`, its writes. `fileMutex` is held by whoever else
+    // writes the header's region of the file (the muxer closing a RIFF part), so that a patch
+    // never undoes what it wrote.
+    HeaderKeeper(int fd, DirectWrites& file, const AviHeaderPatch& patch, std::mutex& fileMutex);
     ~HeaderKeeper(); // as Stop
 
     // Syncs and patches here and now; false with errno set.
@@ -42,6 +43,7 @@ class HeaderKeeper {
     void Run();
 
     const int fd_;
+    DirectWrites& file_;
     const AviHeaderPatch& patch_;
     std::mutex& fileMutex_;
     std::mutex mutex_;

@@ -25,10 +25,12 @@ bool Walk(const std::uint8_t* data, std::int64_t from, std::int64_t to, F&& each
     return true;
 }
 
-void ReadStream(const std::uint8_t* data, std::int64_t from, std::int64_t to, AviLayout& layout) {
+// False when a chunk of the list runs past its end: a header written only in part.
+bool ReadStream(const std::uint8_t* data, std::int64_t from, std::int64_t to, AviLayout& layout) {
     AviStreamLayout stream;
     bool haveHeader = false;
-    Walk(data, from, to, [&](std::int64_t, const std::uint8_t* id, std::int64_t at, std::int64_t n) {
+    const bool whole = Walk(data, from, to, [&](std::int64_t, const std::uint8_t* id, std::int64_t at,
+                                                std::int64_t n) {
         if (at + n > to) return false;
         if (Is(id, "strh") && n >= 48) {
             stream.video = Is(data + at, "vids");
@@ -42,14 +44,17 @@ void ReadStream(const std::uint8_t* data, std::int64_t from, std::int64_t to, Av
         return true;
     });
     if (haveHeader) layout.streams.push_back(stream);
+    return whole;
 }
 
-void ReadHeaderList(const std::uint8_t* data, std::int64_t from, std::int64_t to,
+bool ReadHeaderList(const std::uint8_t* data, std::int64_t from, std::int64_t to,
                     AviLayout& layout) {
-    Walk(data, from, to, [&](std::int64_t, const std::uint8_t* id, std::int64_t at, std::int64_t n) {
+    return Walk(data, from, to, [&](std::int64_t, const std::uint8_t* id, std::int64_t at,
+                                    std::int64_t n) {
         if (at + n > to) return false;
         if (Is(id, "avih") && n >= 20) layout.avihFramesAt = at + 16;
-        if (Is(id, "LIST") && n >= 4 && Is(data + at, "strl")) ReadStream(data, at + 4, at + n, layout);
+        if (Is(id, "LIST") && n >= 4 && Is(data + at, "strl"))
+            return ReadStream(data, at + 4, at + n, layout);
         return true;
     });
 }
@@ -69,8 +74,8 @@ std::optional<AviLayout> ReadAviLayout(const std::uint8_t* data, std::size_t siz
             return false;
         }
         if (Is(data + at, "hdrl") && !headerRead && at + n <= end) {
-            headerRead = true;
-            ReadHeaderList(data, at + 4, at + n, layout);
+            headerRead = ReadHeaderList(data, at + 4, at + n, layout);
+            if (!headerRead) layout.streams.clear();
         }
         return true;
     });

@@ -27,7 +27,8 @@ struct AviLayout {
 };
 
 // The layout of the first `size` bytes of a file; nullopt unless they hold an AVI's RIFF header,
-// its header list with every stream's strh, and the start of its movi list. Sizes of the RIFF
+// its header list with every stream's strh, each chunk of them within its list (a header written
+// only in part is none), and the start of its movi list. Sizes of the RIFF
 // and the movi list are not looked at: an unfinished file has none.
 std::optional<AviLayout> ReadAviLayout(const std::uint8_t* data, std::size_t size);
 
