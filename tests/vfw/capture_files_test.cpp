@@ -1,5 +1,6 @@
 // Capture files: refused paths, single frames, save-as copies, preallocation, the codec list.
 #include "vfw/engine/capture_engine.h"
+#include "vfw/files/avi_layout.h"
 #include "vfw/files/save_as.h"
 #include "vfw/support/capture_avi_probe.h"
 #include "vfw/support/capture_test_feed.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -326,6 +328,42 @@ TEST(SaveAs, FailuresLeaveNoPartialCopy) {
     EXPECT_FALSE(SaveCaptureAs(dir.File("empty.avi"), dir.File("copy.avi"), error));
     EXPECT_EQ(error.id, IDS_CAP_CANTOPEN);
     EXPECT_FALSE(Exists(dir.File("copy.avi")));
+}
+
+// A power cut before a new file's header was synced can leave only some of its writes: a
+// header whose chunks run past their lists is no capture, and save-as makes no copy of it.
+TEST(SaveAs, AHeaderWrittenOnlyInPartIsNoCapture) {
+    ScratchDir dir;
+    CaptureTestFeed feed({.width = 160, .height = 120, .fps = 15});
+    CaptureRequest request = SequenceRequest(dir.File("cap.avi"), 15, 1);
+    CaptureCounters counters;
+    Capture(feed, request, counters);
+    std::ifstream in(request.path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    // Killed before its index: a file save-as repairs.
+    const std::string all(bytes.begin(), bytes.end());
+    bytes.resize(all.rfind("idx1"));
+    auto saved = [&](const char* name) {
+        {
+            std::ofstream out(dir.File(name), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        CaptureError error{};
+        const bool copied = SaveCaptureAs(dir.File(name), dir.File(std::string("copy-") + name), error);
+        EXPECT_EQ(copied, Exists(dir.File(std::string("copy-") + name)));
+        EXPECT_TRUE(copied || error.id == IDS_CAP_CANTOPEN) << error.text;
+        return copied;
+    };
+    ASSERT_TRUE(ReadAviLayout(bytes.data(), bytes.size()));
+    ASSERT_TRUE(saved("whole.avi"));
+    // The placeholder chunk in the stream's list, as the muxer first writes it: its size not yet
+    // set, so that it runs past the list.
+    const std::size_t junk = all.find("JUNK", all.find("strl"));
+    ASSERT_LT(junk, all.find("movi"));
+    for (int i = 4; i < 8; ++i) bytes[junk + std::size_t(i)] = 0xff;
+    EXPECT_FALSE(ReadAviLayout(bytes.data(), bytes.size()));
+    EXPECT_FALSE(saved("part.avi"));
 }
 
 // FILE_ALLOCATE sets the bytes aside; the next capture rewrites the same file and trims it

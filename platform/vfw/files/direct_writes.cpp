@@ -204,6 +204,11 @@ bool DirectWrites::ReadAt(std::int64_t at, void* into, std::size_t n) const {
         if (r <= 0) break;
         got += std::size_t(r);
     }
+    // Bytes gathered past the file's end, and any gap before them, are the file's to be.
+    if (direct_ >= 0 && at + std::int64_t(n) <= start_ + fill_ && got < n) {
+        std::memset(bytes + got, 0, n - got);
+        got = n;
+    }
     // The gathered bytes are the newer ones.
     const std::int64_t from = std::max(at, start_), to = std::min(at + std::int64_t(n), start_ + fill_);
     if (direct_ >= 0 && from < to) {
