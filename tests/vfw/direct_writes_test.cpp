@@ -118,46 +118,83 @@ TEST(DirectWrites, TheFileHoldsWhatWasWrittenInAnyOrder) {
     ::close(fd);
 }
 
+// Which pages of the file's first `size` bytes are in the page cache.
+std::vector<bool> CachedPages(int fd, std::int64_t size) {
+    std::vector<bool> cached;
+    void* map = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return cached;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(std::size_t((size + page - 1) / page));
+    if (::mincore(map, std::size_t(size), resident.data()) == 0)
+        for (unsigned char r : resident) cached.push_back(r & 1);
+    ::munmap(map, std::size_t(size));
+    return cached;
+}
+
+// A file of a header written the usual way and then `body` bytes of frames, in pieces of 20000
+// as a capture writes them, through `file`.
+struct FramedFile {
+    static constexpr std::int64_t kHeader = 3 * DirectWrites::kBlock;
+    ScratchDir dir;
+    std::string path = dir.File("body.bin");
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<std::uint8_t> bytes;
+    ~FramedFile() { ::close(fd); }
+
+    // False when direct writes cannot be had here.
+    bool Write(DirectWrites& file, std::int64_t body) {
+        std::mt19937 random(3);
+        bytes = Noise(random, std::size_t(kHeader + body));
+        const iovec head{bytes.data(), std::size_t(kHeader)};
+        if (file.Write(0, &head, 1) != kHeader || !file.Begin(kHeader)) return false;
+        for (std::int64_t at = kHeader; at < kHeader + body; at += 20000) {
+            const iovec part{bytes.data() + at, std::size_t(std::min<std::int64_t>(20000, kHeader + body - at))};
+            if (file.Write(at, &part, 1) != std::int64_t(part.iov_len)) return false;
+        }
+        return file.End();
+    }
+    // Read last: reading fills the page cache.
+    bool Holds() const { return FileBytes(path) == bytes; }
+    // How many of the frames' pages from byte `from` to `to` are in the page cache.
+    int Cached(std::int64_t from, std::int64_t to) const {
+        const auto cached = CachedPages(fd, std::int64_t(bytes.size()));
+        const long page = ::sysconf(_SC_PAGESIZE);
+        int n = 0;
+        for (std::int64_t i = from / page; i < to / page && i < std::int64_t(cached.size()); ++i)
+            n += cached[std::size_t(i)];
+        return n;
+    }
+};
+
 // The frames reach the disk without passing the page cache: once flushed, none of their whole
 // blocks is in memory, while the header written the usual way is.
 TEST(DirectWrites, FramesLeaveNoPagesInTheCache) {
-    ScratchDir dir;
-    const std::string path = dir.File("body.bin");
-    if (OnPageCacheFileSystem(dir.File(""))) GTEST_SKIP() << "the scratch folder is in memory";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    std::mt19937 random(3);
-    const std::int64_t header = 3 * DirectWrites::kBlock;
-    const std::int64_t size = header + 300 * DirectWrites::kBlock + 100;
-    {
-        DirectWrites file(fd);
-        const auto head = Noise(random, std::size_t(header));
-        const iovec headPart{const_cast<std::uint8_t*>(head.data()), head.size()};
-        ASSERT_EQ(file.Write(0, &headPart, 1), header);
-        if (!file.Begin(header)) GTEST_SKIP() << "this file system takes no direct writes";
-        const auto body = Noise(random, std::size_t(size - header));
-        for (std::int64_t at = header; at < size; at += 20000) {
-            const iovec part{const_cast<std::uint8_t*>(body.data() + (at - header)),
-                             std::size_t(std::min<std::int64_t>(20000, size - at))};
-            ASSERT_EQ(file.Write(at, &part, 1), std::int64_t(part.iov_len));
-        }
-        ASSERT_TRUE(file.End());
-    }
-    void* map = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_SHARED, fd, 0);
-    ASSERT_NE(map, MAP_FAILED);
+    FramedFile f;
+    if (OnPageCacheFileSystem(f.dir.Path())) GTEST_SKIP() << "the scratch folder is in memory";
+    ASSERT_GE(f.fd, 0);
+    DirectWrites file(f.fd, std::chrono::hours(1)); // however slow the disk is meanwhile
+    const std::int64_t body = 300 * DirectWrites::kBlock + 100;
+    if (!f.Write(file, body)) GTEST_SKIP() << "this file system takes no direct writes";
+    const std::int64_t end = FramedFile::kHeader + body;
+    EXPECT_EQ(f.Cached(0, FramedFile::kHeader), int(FramedFile::kHeader / ::sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(f.Cached(FramedFile::kHeader, end), 0); // the partial last block is cached
+    EXPECT_TRUE(f.Holds());
+}
+
+// A direct write slower than the bound sends the rest of the file through the page cache.
+TEST(DirectWrites, ASlowWriteSendsTheRestThroughThePageCache) {
+    FramedFile f;
+    if (OnPageCacheFileSystem(f.dir.Path())) GTEST_SKIP() << "the scratch folder is in memory";
+    ASSERT_GE(f.fd, 0);
+    DirectWrites file(f.fd, std::chrono::nanoseconds(0)); // every write is too slow
+    const std::int64_t body = 3 * DirectWrites::kFirstGather;
+    ASSERT_TRUE(f.Write(file, body));
+    EXPECT_FALSE(file.Direct());
+    const std::int64_t first = FramedFile::kHeader + DirectWrites::kFirstGather;
     const long page = ::sysconf(_SC_PAGESIZE);
-    std::vector<unsigned char> resident(std::size_t((size + page - 1) / page));
-    ASSERT_EQ(::mincore(map, std::size_t(size), resident.data()), 0);
-    ::munmap(map, std::size_t(size));
-    ::close(fd);
-    const std::size_t headerPages = std::size_t(header / page), lastPage = resident.size() - 1;
-    int headerResident = 0, bodyResident = 0;
-    for (std::size_t i = 0; i < resident.size(); ++i) {
-        if (i < headerPages) headerResident += resident[i] & 1;
-        else if (i < lastPage) bodyResident += resident[i] & 1; // the partial last block is cached
-    }
-    EXPECT_EQ(headerResident, int(headerPages));
-    EXPECT_EQ(bodyResident, 0) << "of " << lastPage - headerPages << " pages of frames";
+    EXPECT_EQ(f.Cached(FramedFile::kHeader, first), 0) << "the first write went past the cache";
+    EXPECT_EQ(f.Cached(first, FramedFile::kHeader + body), int((FramedFile::kHeader + body - first) / page));
+    EXPECT_TRUE(f.Holds());
 }
 
 } // namespace

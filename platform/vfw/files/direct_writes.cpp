@@ -24,7 +24,8 @@ void DirectWrites::AlignedFree::operator()(std::uint8_t* p) const {
     std::free(p);
 }
 
-DirectWrites::DirectWrites(int fd) : fd_(fd) {}
+DirectWrites::DirectWrites(int fd, std::chrono::nanoseconds slowWrite)
+    : fd_(fd), slowWrite_(slowWrite) {}
 
 DirectWrites::~DirectWrites() {
     if (direct_ >= 0) ::close(direct_);
@@ -85,12 +86,22 @@ void DirectWrites::Disable() {
 
 bool DirectWrites::WriteGathered(bool tail) {
     const std::int64_t whole = BlockDown(fill_);
+    const auto began = std::chrono::steady_clock::now();
     if (whole > 0 && !WriteThrough(direct_, start_, buffer_.get(), whole)) {
         if (errno != EINVAL) return false;
         // The file system took the descriptor but not the write: everything goes the usual way.
         const bool written = WriteThrough(fd_, start_, buffer_.get(), fill_);
         Disable();
         return written;
+    }
+    if (whole > 0) {
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (took > slowWrite_) {
+            const bool written = WriteThrough(fd_, start_ + whole, buffer_.get() + whole, fill_ - whole);
+            Disable();
+            return written;
+        }
+        if (took < kQuickWrite) gather_ = std::min(gather_ * 2, kGatherBytes);
     }
     if (tail && fill_ > whole && !WriteThrough(fd_, start_ + whole, buffer_.get() + whole, fill_ - whole))
         return false;
@@ -176,11 +187,11 @@ std::int64_t DirectWrites::Write(std::int64_t at, const iovec* parts, std::size_
                     if (direct_ < 0) continue;
                     if (!Rebase(pos)) return -1;
                 }
-                if (pos - start_ == kGatherBytes) {
+                if (pos - start_ >= gather_) {
                     if (!WriteGathered(false)) return -1;
                     continue;
                 }
-                n = std::min(n, kGatherBytes - (pos - start_));
+                n = std::min(n, gather_ - (pos - start_));
                 std::memcpy(buffer_.get() + (pos - start_), data, std::size_t(n));
                 fill_ = std::max(fill_, pos - start_ + n);
             }

@@ -15,6 +15,7 @@
 // undoes it. Internal to platform/vfw.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,18 @@ namespace glimra::vfw {
 
 class DirectWrites {
   public:
+    // A direct write waits for the disk, on the capture's thread; a camera's buffers last it
+    // about 100 ms at 30 fps. So the writes are sized to the disk: gathering starts at
+    // kFirstGather and doubles after each write that took less than kQuickWrite, up to
+    // kGatherBytes; and one write that takes longer than `slowWrite` (a disk that stalls, or
+    // one slower than the capture) sends every later byte through the page cache, which takes
+    // such stalls without holding up the capture.
+    static constexpr std::int64_t kFirstGather = 256 << 10;
+    static constexpr std::chrono::milliseconds kQuickWrite{10};
+    static constexpr std::chrono::milliseconds kSlowWrite{50};
+
     // Writes through `fd`, which stays the caller's.
-    explicit DirectWrites(int fd);
+    explicit DirectWrites(int fd, std::chrono::nanoseconds slowWrite = kSlowWrite);
     ~DirectWrites(); // what is gathered and not flushed is dropped: Flush first
     DirectWrites(const DirectWrites&) = delete;
     DirectWrites& operator=(const DirectWrites&) = delete;
@@ -46,15 +57,16 @@ class DirectWrites {
     bool PutLe32(std::int64_t at, std::uint32_t value);
     // Writes every gathered byte; false with errno set.
     bool Flush();
-    // Flushes, then writes every later byte through the file's own descriptor.
+    // Flushes, then writes every later byte through the file's own descriptor (as a slow
+    // write does by itself).
     bool End();
     // One past the furthest byte a write has put in the file.
     std::int64_t InFile() const;
 
     static constexpr std::int64_t kBlock = 4096;
-    // Gathered bytes are written once they fill this much; a capture flushes at every header
-    // patch (twice a second) anyway. 8 MiB is a quarter second of 1080p YUYV at 30 fps: large
-    // writes cost the least per byte, and the buffer is touched only as far as it fills.
+    // The most gathered before it is written; a capture flushes at every header patch (twice a
+    // second) anyway. 8 MiB is a quarter second of 1080p YUYV at 30 fps: large writes cost the
+    // least per byte, and the buffer is touched only as far as it fills.
     static constexpr std::int64_t kGatherBytes = 8 << 20;
 
   private:
@@ -73,7 +85,9 @@ class DirectWrites {
     void Disable();
 
     const int fd_;
+    const std::chrono::nanoseconds slowWrite_;
     int direct_ = -1; // the second descriptor, O_DIRECT
+    std::int64_t gather_ = kFirstGather; // what is gathered before it is written, for now
     std::int64_t from_ = 0;                         // the first byte written directly
     std::unique_ptr<std::uint8_t, AlignedFree> buffer_; // kGatherBytes, block-aligned
     std::int64_t start_ = 0; // the file offset of buffer_[0], a block boundary
