@@ -15,7 +15,9 @@ Preview::~Preview() = default;
 
 namespace {
 
-// Without a preview the timer only looks at the capture's counts and the source's state.
+// Without a preview the timer only looks at the capture's counts and the source's state, and a
+// capture inside its message pumps the window as often: its progress lines change twice a second
+// at most, and a key that ends it is still taken within a quarter second.
 constexpr UINT kIdleTickMs = 250;
 
 } // namespace
@@ -67,7 +69,7 @@ void Preview::SetRate(HWND hwnd, WPARAM ms) {
 }
 
 std::chrono::milliseconds Preview::PumpBeat() const {
-    return std::chrono::milliseconds(preview_ ? std::min<UINT>(rateMs_, 100) : 100);
+    return std::chrono::milliseconds(preview_ ? std::min<UINT>(rateMs_, 100) : kIdleTickMs);
 }
 
 QSize Preview::ShownSize() const {

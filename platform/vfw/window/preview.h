@@ -62,7 +62,7 @@ class Preview {
     bool Scaled() const { return scale_; }
     POINT Scroll() const { return scroll_; }
     // How often a capture inside its message pumps the window: at most as often as the preview
-    // rate while it previews, else ten times a second.
+    // rate while it previews, else four times a second.
     std::chrono::milliseconds PumpBeat() const;
 
   private:
