@@ -29,10 +29,16 @@ constexpr std::int64_t kLooksStoppedAfter = 4;
 constexpr std::int64_t kLookSlackMicros = 5'000;
 // Calls of Latest closer together than this are one look (a pump and a timer in the same turn).
 constexpr std::int64_t kOneLookMicros = 2'000;
-// A capture that takes frames itself keeps the camera's thread aside for its wait and this long
-// after it; one held up longer (a slow disk) has the camera's thread take the frames meanwhile,
-// before the camera runs out of buffers. The camera's thread wakes about this often meanwhile.
+// A capture that takes frames itself keeps the camera's thread aside for its wait and, after it,
+// for as long as the buffers still queued with the camera last at its rate, less two frames (a
+// capture held up takes none meanwhile, so no fewer stay queued): 100 ms at the least (the three
+// buffers always kept queued, at 30 fps), 250 ms at the most (the camera's thread takes the frames
+// again this long after a capture stops asking). One held up longer (a slow disk) has the camera's
+// thread take the frames meanwhile, before the camera runs out of buffers. The camera's thread
+// wakes about this often meanwhile.
 constexpr std::int64_t kPullLeaseMicros = 100'000;
+constexpr std::int64_t kLongestPullLeaseMicros = 250'000;
+constexpr std::int64_t kPullLeaseMarginFrames = 2;
 constexpr std::chrono::milliseconds kPullTurn{50};
 // Buffers that stay with the camera at all times; below that, frames are copied out.
 constexpr int kBuffersKeptQueued = 3;
@@ -214,9 +220,19 @@ std::optional<SourceFrame> CameraFeed::WaitNewerPacket(std::int64_t after,
         // The caller takes the frame itself; the camera's thread stands aside while it asks, in
         // turns short enough that a caller who stops asking soon has it take the frames again.
         const auto turn = std::min(left, kPullTurn);
-        pulledUntil_ = NowMicros() + turn.count() * 1000 + kPullLeaseMicros;
+        pulledUntil_ = NowMicros() + turn.count() * 1000 + PullLease();
         if (!TakeFrame(turn)) return std::nullopt;
     }
+}
+
+std::int64_t CameraFeed::PullLease() const {
+    const std::shared_ptr<V4l2Stream> stream = lost_ ? nullptr : Stream();
+    if (!stream) return kPullLeaseMicros;
+    const V4l2Format& f = stream->Format();
+    if (f.rateNum <= 0 || f.rateDen <= 0) return kPullLeaseMicros;
+    const std::int64_t queued = stream->BufferCount() - stream->Outstanding();
+    const std::int64_t lasts = (queued - kPullLeaseMarginFrames) * 1'000'000 * f.rateDen / f.rateNum;
+    return std::clamp(lasts, kPullLeaseMicros, kLongestPullLeaseMicros);
 }
 
 void CameraFeed::NoteLook(int width, int height) const {

@@ -66,6 +66,8 @@ class CameraFeed final : public VideoFeed {
     // taker got it first. False once the device failed (see Failure()).
     bool TakeFrame(std::chrono::milliseconds timeout);
     std::shared_ptr<V4l2Stream> Stream() const;
+    // How long a capture that takes frames itself keeps the camera's thread aside after it asks.
+    std::int64_t PullLease() const;
     // Once the camera was lost: waits for it to come back and opens it again; false when asked
     // to stop first, or when it came back at another format.
     bool AwaitReturn();
