@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <thread>
+#include <vector>
 
 using namespace glimra::vfw;
 using namespace glimra::vfw::camera_testing;
@@ -95,6 +96,32 @@ TEST_F(CameraTaking, ACaptureTakesThePacketsItselfWhileTheCameraThreadStandsAsid
     auto later = feed->Latest();
     ASSERT_TRUE(later);
     EXPECT_GE(later->number, lastPulled + 10) << "no frames taken once the capture stopped";
+}
+
+// A capture held up for a moment (a slow write, a slow callback) while the camera's buffers still
+// last finds every frame queued when it comes back: the camera's thread stays aside as long as
+// the queued buffers last (12 buffers at 30 fps), rather than taking the frames meanwhile and
+// leaving the capture only the newest.
+TEST_F(CameraTaking, ACaptureHeldUpWhileTheBuffersLastLosesNoFrame) {
+    SetUpCamera("format=mjpeg,size=320x240,fps=30");
+    auto feed = OpenJpegFeed({30, 1});
+    ASSERT_TRUE(feed);
+    ASSERT_TRUE(feed->WaitNewer(-1, std::chrono::seconds(5)));
+    std::int64_t last = -1, sequence = -1;
+    int frames = 0;
+    std::vector<std::int64_t> gaps;
+    while (frames < 40) {
+        auto frame = feed->WaitNewerPacket(last, std::chrono::milliseconds(50));
+        if (!frame) {
+            ASSERT_TRUE(feed->Failure().empty()) << feed->Failure();
+            continue;
+        }
+        if (sequence >= 0 && frame->sequence != sequence + 1) gaps.push_back(frame->sequence - sequence - 1);
+        sequence = frame->sequence;
+        last = frame->number;
+        if (++frames == 20) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " gaps, the first of " << gaps[0] << " frames";
 }
 
 struct WakeCase {
