@@ -26,8 +26,8 @@ namespace glimra::vfw {
 
 class DirectWrites {
   public:
-    // A direct write waits for the disk, on the capture's thread; a camera's buffers last it
-    // about 100 ms at 30 fps. So the writes are sized to the disk: gathering starts at
+    // A direct write waits for the disk, on the capture's thread, and the camera's queued
+    // buffers cover at least 100 ms of that at 30 fps. So the writes are sized to the disk: gathering starts at
     // kFirstGather and doubles after each write that took less than kQuickWrite, up to
     // kGatherBytes; and one write that takes longer than `slowWrite` (a disk that stalls, or
     // one slower than the capture) sends every later byte through the page cache, which takes
@@ -48,7 +48,7 @@ class DirectWrites {
     bool Direct() const;
 
     // Writes `parts` at `at`; the byte count, or -1 with errno set (ENOSPC for a file that
-    // takes no more). A failed write leaves the file as far as it came; nothing more is kept.
+    // takes no more). A failed write leaves the file as far as it came (InFile).
     std::int64_t Write(std::int64_t at, const iovec* parts, std::size_t count);
     // Reads `n` bytes at `at` as the file will hold them, gathered bytes included; false with
     // errno set, or when the file is shorter.
