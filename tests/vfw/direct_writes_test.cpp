@@ -38,8 +38,10 @@ class Model {
         std::memcpy(bytes_.data() + at, bytes.data(), bytes.size());
     }
     void Put(std::int64_t at, std::uint32_t value) {
-        ASSERT_TRUE(file_.PutLe32(at, value));
-        for (int i = 0; i < 4; ++i) bytes_[std::size_t(at + i)] = std::uint8_t(value >> (8 * i));
+        std::uint8_t field[4];
+        for (int i = 0; i < 4; ++i) field[i] = std::uint8_t(value >> (8 * i));
+        ASSERT_TRUE(file_.Patch(at, field, sizeof field));
+        std::memcpy(bytes_.data() + at, field, sizeof field);
     }
     void ExpectRead(std::int64_t at, std::size_t n) const {
         std::vector<std::uint8_t> got(n);

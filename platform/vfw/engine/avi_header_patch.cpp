@@ -5,11 +5,15 @@
 namespace glimra::vfw::engine {
 
 bool AviHeaderPatch::Apply(DirectWrites& file, std::int64_t end, const std::vector<std::int64_t>& lengths) const {
+    auto put = [&file](std::int64_t at, std::uint32_t value) {
+        const auto bytes = Le32Bytes(value);
+        return file.Patch(at, bytes.data(), bytes.size());
+    };
     // The counts first, the sizes last: a reader never finds a size that takes in less than
     // the counts claim.
     std::int64_t videoLength = 0;
     for (std::size_t i = 0; i < layout_.streams.size() && i < lengths.size(); ++i) {
-        if (!file.PutLe32(layout_.streams[i].lengthAt, std::uint32_t(lengths[i]))) return false;
+        if (!put(layout_.streams[i].lengthAt, std::uint32_t(lengths[i]))) return false;
         if (layout_.streams[i].video) videoLength = lengths[i];
     }
     // The RIFF part still open: the muxer closes each full one itself and starts the next
@@ -27,13 +31,13 @@ bool AviHeaderPatch::Apply(DirectWrites& file, std::int64_t end, const std::vect
         part = next;
     }
     if (part == 0) {
-        return file.PutLe32(layout_.avihFramesAt, std::uint32_t(videoLength)) &&
-               file.PutLe32(layout_.moviListAt + 4, std::uint32_t(end - layout_.MoviTagAt())) &&
-               file.PutLe32(4, std::uint32_t(end - 8));
+        return put(layout_.avihFramesAt, std::uint32_t(videoLength)) &&
+               put(layout_.moviListAt + 4, std::uint32_t(end - layout_.MoviTagAt())) &&
+               put(4, std::uint32_t(end - 8));
     }
     if (end < part + 24) return true; // the next part's movi list is not in the file yet
-    return file.PutLe32(part + 16, std::uint32_t(end - (part + 20))) &&
-           file.PutLe32(part + 4, std::uint32_t(end - part - 8));
+    return put(part + 16, std::uint32_t(end - (part + 20))) &&
+           put(part + 4, std::uint32_t(end - part - 8));
 }
 
 } // namespace glimra::vfw::engine

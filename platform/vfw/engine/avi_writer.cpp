@@ -73,8 +73,7 @@ int AviWriter::WritePacketCb(void* opaque, std::uint8_t* buf, int size) {
     if (self->deferHeader_ && self->pos_ + size <= self->patch_->Layout().MoviDataAt()) {
         if (int err = self->FlushHeld(); err < 0) return err;
         self->deferred_.push_back({self->pos_, {buf, buf + size}});
-        const off_t at = ::lseek(self->file_.get(), off_t(self->pos_ + size), SEEK_SET);
-        if (at >= 0) self->fileAt_ = at;
+        self->fileAt_ = self->pos_ + size;
         return self->Advance(std::size_t(size));
     }
     // The muxer writes a chunk's tag and size apiece just before its data: small writes are
@@ -93,13 +92,15 @@ std::int64_t AviWriter::SeekCb(void* opaque, std::int64_t offset, int whence) {
     auto* self = static_cast<AviWriter*>(opaque);
     if (whence & AVSEEK_SIZE) return self->end_;
     if (int err = self->FlushHeld(); err < 0) return err;
-    off_t r = ::lseek(self->file_.get(), offset, whence & ~AVSEEK_FORCE);
-    if (r < 0) {
-        self->lastErrno_ = errno;
-        return AVERROR(errno);
+    // FFmpeg seeks from the start or from where it is, never from the end.
+    const int from = whence & ~AVSEEK_FORCE;
+    const std::int64_t to = from == SEEK_SET ? offset : from == SEEK_CUR ? self->pos_ + offset : -1;
+    if (to < 0) {
+        self->lastErrno_ = EINVAL;
+        return AVERROR(EINVAL);
     }
-    self->pos_ = self->fileAt_ = r;
-    return r;
+    self->pos_ = self->fileAt_ = to;
+    return to;
 }
 
 CaptureError AviWriter::WriteError() const {

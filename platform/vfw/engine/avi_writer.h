@@ -102,7 +102,7 @@ class AviWriter {
     std::int64_t chunks_ = 0;       // chunks handed to the muxer
     std::int64_t videoSlots_ = 0;
     std::int64_t endVideoAt_ = 0;
-    std::int64_t fileAt_ = 0;       // where the next write goes (the descriptor's offset)
+    std::int64_t fileAt_ = 0;       // where the next write goes
     std::int64_t pos_ = 0;           // where the muxer is, held bytes included
     std::int64_t end_ = 0;           // the furthest byte written or held
     std::vector<std::uint8_t> held_; // small writes not yet in the file, just before pos_

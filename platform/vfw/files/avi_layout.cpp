@@ -85,10 +85,9 @@ std::optional<AviLayout> ReadAviLayout(const std::uint8_t* data, std::size_t siz
 }
 
 bool PutLe32(int fd, std::int64_t at, std::uint32_t value) {
-    const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8),
-                                   std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+    const auto bytes = Le32Bytes(value);
     for (;;) {
-        const ssize_t n = ::pwrite(fd, bytes, 4, at);
+        const ssize_t n = ::pwrite(fd, bytes.data(), 4, at);
         if (n == 4) return true;
         if (n < 0 && errno == EINTR) continue;
         if (n >= 0) errno = ENOSPC;

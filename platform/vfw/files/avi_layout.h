@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -34,6 +35,10 @@ std::optional<AviLayout> ReadAviLayout(const std::uint8_t* data, std::size_t siz
 
 inline std::uint32_t Le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+inline std::array<std::uint8_t, 4> Le32Bytes(std::uint32_t value) {
+    return {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+            std::uint8_t(value >> 24)};
 }
 // Writes `value` little-endian at `at`; false with errno set when it did not go in whole.
 bool PutLe32(int fd, std::int64_t at, std::uint32_t value);

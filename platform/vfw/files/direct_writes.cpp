@@ -230,15 +230,13 @@ bool DirectWrites::ReadAt(std::int64_t at, void* into, std::size_t n) const {
     return got == n;
 }
 
-bool DirectWrites::PutLe32(std::int64_t at, std::uint32_t value) {
-    const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8),
-                                   std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+bool DirectWrites::Patch(std::int64_t at, const void* data, std::size_t n) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!WriteThrough(fd_, at, bytes, 4)) return false;
-    if (direct_ >= 0) {
-        for (std::int64_t i = 0; i < 4; ++i)
-            if (at + i >= start_ && at + i < start_ + fill_) buffer_.get()[at + i - start_] = bytes[i];
-    }
+    if (!WriteThrough(fd_, at, bytes, std::int64_t(n))) return false;
+    const std::int64_t from = std::max(at, start_), to = std::min(at + std::int64_t(n), start_ + fill_);
+    if (direct_ >= 0 && from < to)
+        std::memcpy(buffer_.get() + (from - start_), bytes + (from - at), std::size_t(to - from));
     return true;
 }
 

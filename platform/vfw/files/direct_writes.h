@@ -10,7 +10,7 @@
 // the file's own descriptor as they come.
 //
 // Thread safety: every member may be called from any thread; one mutex orders them. The
-// capture's thread writes and flushes; the header's thread patches fields (PutLe32), which
+// capture's thread writes and flushes; the header's thread patches fields (Patch), which
 // lands in the gathered bytes too when it falls among them, so a later direct write never
 // undoes it. Internal to platform/vfw.
 #pragma once
@@ -53,8 +53,9 @@ class DirectWrites {
     // Reads `n` bytes at `at` as the file will hold them, gathered bytes included; false with
     // errno set, or when the file is shorter.
     bool ReadAt(std::int64_t at, void* into, std::size_t n) const;
-    // A little-endian 32-bit field at `at`, in the file now and among the gathered bytes.
-    bool PutLe32(std::int64_t at, std::uint32_t value);
+    // Writes a few bytes (a header's field) at `at`, in the file now and among the gathered
+    // bytes; false with errno set.
+    bool Patch(std::int64_t at, const void* data, std::size_t n);
     // Writes every gathered byte; false with errno set.
     bool Flush();
     // Flushes, then writes every later byte through the file's own descriptor (as a slow
